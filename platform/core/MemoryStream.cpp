@@ -1,0 +1,124 @@
+#include "platform/core/MemoryStream.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/FileStream.h"
+#include "platform/core/Wipe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+TMemoryStream::~TMemoryStream()
+{
+    Clear();
+}
+
+void TMemoryStream::Clear()
+{
+    SecureWipe(FMemory, FCapacity);
+    std::free(FMemory);
+    FMemory = nullptr;
+    FSize = FCapacity = FPosition = 0;
+}
+
+void TMemoryStream::Reserve(std::size_t NewCapacity)
+{
+    if (NewCapacity <= FCapacity)
+        return;
+    // Grow geometrically so that a stream written piece by piece costs linear time.
+    std::size_t capacity = std::max<std::size_t>(NewCapacity, FCapacity + FCapacity / 2);
+    capacity = std::max<std::size_t>(capacity, 256);
+    auto* memory = static_cast<unsigned char*>(std::malloc(capacity));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    if (FSize > 0)
+        std::memcpy(memory, FMemory, FSize);
+    SecureWipe(FMemory, FCapacity);
+    std::free(FMemory);
+    FMemory = memory;
+    FCapacity = capacity;
+}
+
+std::int32_t TMemoryStream::Read(void* Buffer, std::int32_t Count)
+{
+    if (Count <= 0 || FPosition >= FSize)
+        return 0;
+    const std::size_t n = std::min<std::size_t>(std::size_t(Count), FSize - FPosition);
+    std::memcpy(Buffer, FMemory + FPosition, n);
+    FPosition += n;
+    return static_cast<std::int32_t>(n);
+}
+
+std::int32_t TMemoryStream::Write(const void* Buffer, std::int32_t Count)
+{
+    if (Count <= 0)
+        return 0;
+    const std::size_t end = FPosition + std::size_t(Count);
+    Reserve(end);
+    if (FPosition > FSize)
+        std::memset(FMemory + FSize, 0, FPosition - FSize);
+    std::memcpy(FMemory + FPosition, Buffer, std::size_t(Count));
+    FPosition = end;
+    FSize = std::max(FSize, end);
+    return Count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
+{
+    std::int64_t base = 0;
+    switch (Origin) {
+    case TSeekOrigin::soBeginning: base = 0; break;
+    case TSeekOrigin::soCurrent: base = std::int64_t(FPosition); break;
+    case TSeekOrigin::soEnd: base = std::int64_t(FSize); break;
+    }
+    const std::int64_t pos = base + Offset;
+    if (pos < 0)
+        throw EStreamError("Invalid stream position");
+    FPosition = std::size_t(pos);
+    return pos;
+}
+
+void TMemoryStream::SetSize(std::int64_t NewSize)
+{
+    if (NewSize < 0)
+        throw EStreamError("Invalid stream size");
+    const auto size = std::size_t(NewSize);
+    Reserve(size);
+    if (size > FSize)
+        std::memset(FMemory + FSize, 0, size - FSize);
+    else if (size < FSize)
+        SecureWipe(FMemory + size, FSize - size);
+    FSize = size;
+    FPosition = std::min(FPosition, FSize);
+}
+
+void TMemoryStream::LoadFromStream(TStream& Source)
+{
+    Source.SetPosition(0);
+    const std::int64_t size = Source.Size();
+    if (size > std::numeric_limits<std::int32_t>::max())
+        throw EReadError("Stream too large");
+    SetSize(size);
+    Source.ReadBuffer(FMemory, static_cast<std::int32_t>(size));
+    FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& Dest)
+{
+    if (FSize > 0)
+        Dest.WriteBuffer(FMemory, static_cast<std::int32_t>(FSize));
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName)
+{
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName)
+{
+    TFileStream file(FileName, fmCreate);
+    SaveToStream(file);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A growable in-memory byte stream. Its buffer is wiped whenever it is released,
+// because documents pass through it as plaintext.
+
+#include "platform/core/Stream.h"
+
+#include <cstddef>
+#include <string>
+
+class TMemoryStream : public TStream
+{
+public:
+    TMemoryStream() = default;
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
+    ~TMemoryStream() override;
+
+    std::int32_t Read(void* Buffer, std::int32_t Count) override;
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override;
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(FSize); }
+    void SetSize(std::int64_t NewSize) override;
+
+    void Clear();
+    void* Memory() { return FMemory; }
+    const void* Memory() const { return FMemory; }
+
+    void LoadFromStream(TStream& Source);
+    void SaveToStream(TStream& Dest);
+    void LoadFromFile(const std::string& FileName);
+    void SaveToFile(const std::string& FileName);
+
+private:
+    void Reserve(std::size_t NewCapacity);
+
+    unsigned char* FMemory = nullptr;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
+    std::size_t FPosition = 0;
+};
