@@ -10,14 +10,31 @@ function(pardolin_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 endfunction()
 
-# A static library made of every source file in the calling folder.
-#   pardolin_library(NAME name [QT] LIBS ...)
+# The sources in the calling folder whose names start with one of PREFIXES (all when empty).
+function(pardolin_glob out)
+    set(prefixes ${ARGN})
+    if(NOT prefixes)
+        set(prefixes "")
+    endif()
+    set(result)
+    foreach(prefix IN LISTS prefixes)
+        file(GLOB found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}*.qrc)
+        list(APPEND result ${found})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# A static library made of the source files in the calling folder.
+#   pardolin_library(NAME name [QT] [PREFIXES p ...] LIBS ...)
 function(pardolin_library)
-    cmake_parse_arguments(ARG "QT" "NAME" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    cmake_parse_arguments(ARG "QT" "NAME" "LIBS;PREFIXES" ${ARGN})
+    pardolin_glob(sources ${ARG_PREFIXES})
+    if(NOT sources)
+        return() # nothing written yet
+    endif()
     add_library(${ARG_NAME} STATIC ${sources})
     target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
@@ -27,14 +44,15 @@ function(pardolin_library)
     pardolin_warnings(${ARG_NAME})
 endfunction()
 
-# One GoogleTest binary made of every test source in the calling folder.
-#   pardolin_test(NAME name [QT] LIBS ...)
+# One GoogleTest binary made of the test sources in the calling folder.
+#   pardolin_test(NAME name [QT] [PREFIXES p ...] LIBS ...)
 # QT tests use the shared main that starts the application on the offscreen platform.
 function(pardolin_test)
-    cmake_parse_arguments(ARG "QT" "NAME" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "QT" "NAME" "LIBS;PREFIXES" ${ARGN})
+    pardolin_glob(sources ${ARG_PREFIXES})
+    if(NOT sources)
+        return()
+    endif()
     add_executable(${ARG_NAME} ${sources})
     target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${ARG_NAME} PRIVATE
