@@ -1,0 +1,161 @@
+#include "base/OxList.h"
+
+#include "platform/core/Exception.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+[[noreturn]] void IndexError()
+{
+    throw EListError("List index out of bounds.");
+}
+
+} // namespace
+
+std::int32_t OxGrowthStep(std::int32_t Capacity)
+{
+    if (Capacity > 64)
+        return Capacity / 4;
+    if (Capacity > 8)
+        return 16;
+    return 4;
+}
+
+TOxList::~TOxList()
+{
+    std::free(FList);
+}
+
+void TOxList::Grow()
+{
+    SetCapacity(FCapacity + OxGrowthStep(FCapacity));
+}
+
+void TOxList::SetCapacity(std::int32_t NewCapacity)
+{
+    if (NewCapacity < FCount || NewCapacity > MaxListSize)
+        IndexError();
+    if (NewCapacity == FCapacity)
+        return;
+    void** buffer = nullptr;
+    if (NewCapacity > 0) {
+        buffer = static_cast<void**>(std::malloc(std::size_t(NewCapacity) * sizeof(void*)));
+        if (buffer == nullptr)
+            throw std::bad_alloc(); // the old buffer and fields stay as they were
+        for (std::int32_t i = 0; i < FCount; ++i)
+            buffer[i] = FList[Slot(i)];
+    }
+    std::free(FList);
+    FList = buffer;
+    FHead = 0;
+    FCapacity = NewCapacity;
+}
+
+void TOxList::SetCount(std::int32_t NewCount)
+{
+    if (NewCount < 0 || NewCount > MaxListSize)
+        IndexError();
+    if (NewCount > FCapacity)
+        SetCapacity(NewCount);
+    for (std::int32_t i = FCount; i < NewCount; ++i)
+        FList[Slot(i)] = nullptr;
+    FCount = NewCount;
+}
+
+void TOxList::Clear()
+{
+    SetCount(0);
+    SetCapacity(0);
+}
+
+std::int32_t TOxList::Add(void* Item)
+{
+    if (FCount == FCapacity)
+        Grow();
+    FList[Slot(FCount)] = Item;
+    return FCount++;
+}
+
+void TOxList::Insert(std::int32_t Index, void* Item)
+{
+    if (Index < 0 || Index > FCount)
+        IndexError();
+    if (FCount == FCapacity)
+        Grow();
+    if (Index < FCount / 2) {
+        // Move the entries before Index one slot towards the front.
+        FHead = FHead == 0 ? FCapacity - 1 : FHead - 1;
+        for (std::int32_t i = 0; i < Index; ++i)
+            FList[Slot(i)] = FList[Slot(i + 1)];
+    } else {
+        for (std::int32_t i = FCount; i > Index; --i)
+            FList[Slot(i)] = FList[Slot(i - 1)];
+    }
+    FList[Slot(Index)] = Item;
+    ++FCount;
+}
+
+void TOxList::Delete(std::int32_t Index)
+{
+    if (Index < 0 || Index >= FCount)
+        IndexError();
+    if (Index < FCount / 2) {
+        for (std::int32_t i = Index; i > 0; --i)
+            FList[Slot(i)] = FList[Slot(i - 1)];
+        FHead = Slot(1);
+    } else {
+        for (std::int32_t i = Index; i < FCount - 1; ++i)
+            FList[Slot(i)] = FList[Slot(i + 1)];
+    }
+    --FCount;
+    Shrink();
+}
+
+void TOxList::Shrink()
+{
+    const std::int32_t half = FCapacity / 2;
+    if (half > FCount)
+        SetCapacity(half);
+}
+
+std::int32_t TOxList::IndexOf(void* Item) const
+{
+    for (std::int32_t i = 0; i < FCount; ++i)
+        if (FList[Slot(i)] == Item)
+            return i;
+    return -1;
+}
+
+std::int32_t TOxList::Remove(void* Item)
+{
+    const std::int32_t index = IndexOf(Item);
+    if (index >= 0)
+        Delete(index);
+    return index;
+}
+
+void* TOxList::Get(std::int32_t Index) const
+{
+    if (Index < 0 || Index >= FCount)
+        IndexError();
+    return FList[Slot(Index)];
+}
+
+void TOxList::Put(std::int32_t Index, void* Item)
+{
+    if (Index < 0 || Index >= FCount)
+        IndexError();
+    FList[Slot(Index)] = Item;
+}
+
+void** TOxList::List()
+{
+    if (FHead != 0) {
+        std::rotate(FList, FList + FHead, FList + FCapacity);
+        FHead = 0;
+    }
+    return FList;
+}

@@ -1,0 +1,6 @@
+#include "base/OxTools.h"
+
+bool IsWinNT()
+{
+    return true;
+}
