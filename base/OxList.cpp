@@ -26,7 +26,8 @@ std::int32_t OxGrowthStep(std::int32_t Capacity)
 
 TOxList::~TOxList()
 {
-    std::free(FList);
+    if (FList != FInline)
+        std::free(FList);
 }
 
 void TOxList::Grow()
@@ -41,14 +42,23 @@ void TOxList::SetCapacity(std::int32_t NewCapacity)
     if (NewCapacity == FCapacity)
         return;
     void** buffer = nullptr;
-    if (NewCapacity > 0) {
+    if (NewCapacity > InlineCapacity) {
         buffer = static_cast<void**>(std::malloc(std::size_t(NewCapacity) * sizeof(void*)));
         if (buffer == nullptr)
             throw std::bad_alloc(); // the old buffer and fields stay as they were
+    } else if (NewCapacity > 0) {
+        buffer = FList == FInline ? nullptr : FInline;
+    }
+    if (buffer != nullptr) {
         for (std::int32_t i = 0; i < FCount; ++i)
             buffer[i] = FList[Slot(i)];
+    } else if (NewCapacity > 0) {
+        // Staying inline with a smaller capacity: line the entries up at the start.
+        List();
+        buffer = FInline;
     }
-    std::free(FList);
+    if (FList != FInline)
+        std::free(FList);
     FList = buffer;
     FHead = 0;
     FCapacity = NewCapacity;
@@ -153,7 +163,7 @@ void TOxList::Put(std::int32_t Index, void* Item)
 
 void** TOxList::List()
 {
-    if (FHead != 0) {
+    if (FHead != 0 && FList != nullptr) {
         std::rotate(FList, FList + FHead, FList + FCapacity);
         FHead = 0;
     }

@@ -3,8 +3,10 @@
 // only its buffer, never what the pointers refer to.
 //
 // The buffer is a ring: removing the first entry is as cheap as removing the last,
-// which keeps emptying a long child list front to back linear. Count, Capacity and
-// the growth and shrink sequences are those of a plain array.
+// which keeps emptying a long child list front to back linear. Lists of up to four
+// entries keep them inside the object, so the many short child lists of a tree cost
+// no allocation of their own. Count, Capacity and the growth and shrink sequences
+// are those of a plain array.
 
 #include <cstdint>
 #include <iterator>
@@ -50,6 +52,8 @@ private:
     }
     void Shrink();
 
+    static constexpr std::int32_t InlineCapacity = 4;
+    void* FInline[InlineCapacity];
     void** FList = nullptr;
     std::int32_t FHead = 0;
     std::int32_t FCount = 0;
