@@ -1,0 +1,116 @@
+#pragma once
+// The dialogs service: message boxes, the input box, the open and save file dialogs and modal
+// forms, each asked for as data so that tests can answer them (TTestDialogs) and the program can
+// show them (TQtDialogs).
+
+#include "platform/core/AnsiString.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QDialog;
+class QWidget;
+
+// The platform's modal results; a dialog closed by reject() (Esc, the window's close) is mrCancel.
+enum TModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+TModalResult ModalResultOf(int DialogResult);
+
+enum class TMsgIcon {
+    None,
+    Warning,
+    Error,
+    Information,
+    Question,
+};
+
+// Button sets; the first button in this order is the default one.
+enum TMsgButton : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+};
+using TMsgButtons = unsigned;
+
+struct TMessageBox
+{
+    QString Text;
+    QString Caption;
+    TMsgIcon Icon = TMsgIcon::None;
+    TMsgButtons Buttons = mbOK;
+};
+
+// The kinds of the platform's message dialog, whose caption is the kind's name.
+enum class TMsgDlgType {
+    mtWarning,
+    mtError,
+    mtInformation,
+    mtConfirmation,
+};
+
+enum TOpenOption : unsigned {
+    ofHideReadOnly = 1u << 0,
+    ofOverwritePrompt = 1u << 1,
+    ofPathMustExist = 1u << 2,
+    ofFileMustExist = 1u << 3,
+    ofShareAware = 1u << 4,
+};
+using TOpenOptions = unsigned;
+
+struct TFileDialog
+{
+    enum TKind {
+        Open,
+        Save,
+    };
+    TKind Kind = Open;
+    QString Title;
+    // "Description|pattern[;pattern]|Description|pattern...", as the platform writes filters.
+    QString Filter;
+    std::int32_t FilterIndex = 1;
+    QString DefaultExt;
+    QString InitialDir;
+    // The chosen file (a full path) after a successful Execute.
+    QString FileName;
+    TOpenOptions Options = 0;
+};
+
+class TDialogs
+{
+public:
+    virtual ~TDialogs() = default;
+
+    // The button pressed (mrCancel when the box is closed without one).
+    virtual TModalResult MessageBox(const TMessageBox& Box) = 0;
+    // Value holds the initial text and, after OK, the text typed; false on Cancel. Text the
+    // document's code page cannot hold is refused while the box stays open.
+    virtual bool InputQuery(const QString& Caption, const QString& Prompt, AnsiString& Value) = 0;
+    // On OK, Dialog.FileName is the chosen file and Dialog.FilterIndex the filter in use.
+    virtual bool Execute(TFileDialog& Dialog) = 0;
+    virtual TModalResult ShowModal(QDialog& Form) = 0;
+
+    // The text typed, or Default when the box is cancelled.
+    AnsiString InputBox(const QString& Caption, const QString& Prompt, const AnsiString& Default);
+    TModalResult MessageDlg(const QString& Text, TMsgDlgType Type, TMsgButtons Buttons);
+};
+
+QString MsgDlgCaption(TMsgDlgType Type);
+
+// Shows why Text cannot be stored and moves the focus to Field, when the document's code page
+// cannot hold Text; returns whether it did (so the caller keeps its dialog open).
+bool RefuseUnencodable(TDialogs& Dialogs, const QString& Caption, QWidget* Field, const QString& FieldName,
+                       const QString& Text);

@@ -1,0 +1,20 @@
+#pragma once
+// The shell's "open": hands an address, a mail link or a path to the desktop's handler for it.
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+using TShellOpenHook = std::function<void(const QString& Target)>;
+
+// While a hook is set, ShellOpen gives it the target instead of opening anything (tests record
+// with it). Returns the hook that was set before.
+TShellOpenHook SetShellOpenHook(TShellOpenHook Hook);
+
+// Opens Target as the user typed it; whether a handler was found is not examined.
+void ShellOpen(const QString& Target);
+
+// What ShellOpen opens for Target: a URL with a scheme as it is, a path as a local file, and
+// anything else as a web address ("example.org" -> "http://example.org"). Empty for blank text.
+QUrl ShellOpenUrl(const QString& Target);
