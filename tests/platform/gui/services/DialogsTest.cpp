@@ -1,0 +1,245 @@
+#include "platform/gui/services/QtDialogs.h"
+#include "platform/gui/services/TestDialogs.h"
+#include "platform/gui/services/TypeText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs Act on the modal dialog that the next exec() shows.
+void OnNextModal(std::function<void(QWidget*)> Act)
+{
+    QTimer::singleShot(0, [Act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        Act(modal);
+    });
+}
+
+TEST(TestDialogs, AnswersInOrderAndRecordsWhatWasAsked)
+{
+    TTestDialogs dialogs;
+    dialogs.AnswerMessage(mrNo);
+    dialogs.AnswerInput(QStringLiteral("Mail"));
+    dialogs.AnswerInput(std::nullopt);
+    dialogs.AnswerFile(QStringLiteral("/tmp/a.pdl"));
+
+    EXPECT_EQ(dialogs.MessageBox({QStringLiteral("Really?"), QStringLiteral("Pardolin"), TMsgIcon::Warning,
+                                  mbYes | mbNo}),
+              mrNo);
+    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "old"), "Mail");
+    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "old"), "old");
+    TFileDialog open;
+    open.Filter = QStringLiteral("Pardolin files (*.pdl)|*.pdl");
+    open.InitialDir = QStringLiteral("/srv/");
+    ASSERT_TRUE(dialogs.Execute(open));
+    EXPECT_EQ(open.FileName, QStringLiteral("/tmp/a.pdl"));
+
+    ASSERT_EQ(dialogs.Asked.size(), 4u);
+    EXPECT_EQ(dialogs.Asked[0].Message.Buttons, mbYes | mbNo);
+    EXPECT_EQ(dialogs.Asked[0].Message.Icon, TMsgIcon::Warning);
+    EXPECT_EQ(dialogs.Asked[1].Default, "old");
+    EXPECT_EQ(dialogs.Asked[1].Prompt, QStringLiteral("Name:"));
+    EXPECT_EQ(dialogs.Asked[3].File.InitialDir, QStringLiteral("/srv/"));
+    EXPECT_TRUE(dialogs.Asked[3].File.FileName.isEmpty()); // recorded as asked, before the answer
+    EXPECT_TRUE(dialogs.Unexpected.isEmpty());
+    EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+TEST(TestDialogs, UnscriptedOrMismatchedRequestsAreCancelledAndListed)
+{
+    TTestDialogs dialogs;
+    EXPECT_EQ(dialogs.MessageBox({QStringLiteral("Save?"), {}, TMsgIcon::None, mbYes | mbNo | mbCancel}), mrCancel);
+    dialogs.AnswerFile(QStringLiteral("/tmp/x"));
+    AnsiString value = "keep";
+    EXPECT_FALSE(dialogs.InputQuery(QStringLiteral("Pardolin"), QStringLiteral("Name:"), value));
+    EXPECT_EQ(value, "keep");
+    EXPECT_EQ(dialogs.Unexpected.size(), 2);
+    EXPECT_EQ(dialogs.Pending(), 1u);
+}
+
+TEST(TestDialogs, UnencodableInputAnswerIsRefused)
+{
+    TTestDialogs dialogs;
+    dialogs.AnswerInput(QStringLiteral("\u0416urnal"));
+    dialogs.AnswerMessage(mrOk);
+    AnsiString value = "x";
+    EXPECT_FALSE(dialogs.InputQuery(QStringLiteral("Pardolin"), QStringLiteral("Name:"), value));
+    EXPECT_EQ(value, "x");
+    ASSERT_EQ(dialogs.Asked.size(), 2u);
+    EXPECT_TRUE(dialogs.Asked[1].Message.Text.contains(QStringLiteral("\u0416")));
+    EXPECT_TRUE(dialogs.Unexpected.isEmpty());
+}
+
+TEST(TestDialogs, FormScriptWorksOnTheShownForm)
+{
+    TTestDialogs dialogs;
+    QDialog form;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
+    dialogs.AnswerForm([ok](QDialog& shown) {
+        EXPECT_TRUE(shown.isVisible());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialogs.ShowModal(form), mrOk);
+    dialogs.AnswerForm([](QDialog& shown) { QTest::keyClick(&shown, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.ShowModal(form), mrCancel);
+    dialogs.AnswerForm([](QDialog&) {});
+    EXPECT_EQ(dialogs.ShowModal(form), mrCancel);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(dialogs.Unexpected.size(), 1); // the form left open
+    EXPECT_EQ(dialogs.Asked[0].FormClass, QStringLiteral("QDialog"));
+}
+
+TEST(Dialogs, MessageDlgCaptionsByKind)
+{
+    const struct
+    {
+        TMsgDlgType Type;
+        const char* Caption;
+        TMsgIcon Icon;
+    } cases[] = {
+        {TMsgDlgType::mtConfirmation, "Confirm", TMsgIcon::Question},
+        {TMsgDlgType::mtWarning, "Warning", TMsgIcon::Warning},
+        {TMsgDlgType::mtError, "Error", TMsgIcon::Error},
+        {TMsgDlgType::mtInformation, "Information", TMsgIcon::Information},
+    };
+    for (const auto& c : cases) {
+        TTestDialogs dialogs;
+        dialogs.AnswerMessage(mrYes);
+        EXPECT_EQ(dialogs.MessageDlg(QStringLiteral("OK to overwrite /a?"), c.Type, mbYes | mbNo | mbCancel), mrYes);
+        EXPECT_EQ(dialogs.Asked[0].Message.Caption, QLatin1String(c.Caption));
+        EXPECT_EQ(dialogs.Asked[0].Message.Icon, c.Icon);
+    }
+}
+
+TEST(Dialogs, FiltersBecomeQtNameFilters)
+{
+    const struct
+    {
+        const char* Filter;
+        QStringList Expected;
+    } cases[] = {
+        {"Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*",
+         {QStringLiteral("Pardolin files (*.pdl) (*.pdl)"), QStringLiteral("All Files (*.*) (*)")}},
+        {"Text|*.txt;*.asc", {QStringLiteral("Text (*.txt *.asc)")}},
+        {"Dangling description", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QtNameFilters(QString::fromLatin1(c.Filter)), c.Expected) << c.Filter;
+}
+
+TEST(QtDialogs, MessageBoxShowsTheDataAndReturnsTheButton)
+{
+    TQtDialogs dialogs;
+    const struct
+    {
+        QMessageBox::StandardButton Press;
+        TModalResult Expected;
+    } cases[] = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
+    for (const auto& c : cases) {
+        OnNextModal([&c](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Pardolin"));
+            EXPECT_EQ(box->text(), QStringLiteral("File contents were changed. Save before closing?"));
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+            box->button(c.Press)->click();
+        });
+        EXPECT_EQ(dialogs.MessageBox({QStringLiteral("File contents were changed. Save before closing?"),
+                                      QStringLiteral("Pardolin"), TMsgIcon::Warning, mbYes | mbNo | mbCancel}),
+                  c.Expected);
+    }
+}
+
+TEST(QtDialogs, InputBoxReturnsTypedTextOrTheDefault)
+{
+    TQtDialogs dialogs;
+    OnNextModal([](QWidget* modal) {
+        auto* box = qobject_cast<TInputQueryDlg*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->PromptLabel->text(), QStringLiteral("Enter folder name, please:"));
+        EXPECT_EQ(box->Edit->text(), QStringLiteral("Old"));
+        TypeText(box->Edit, QStringLiteral("Caf\u00e9")); // replaces the selected text
+        QTest::keyClick(box->Edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Enter folder name, please:"), "Old"),
+              "Caf\xe9");
+    OnNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "Old"), "Old");
+}
+
+TEST(QtDialogs, InputBoxRefusesTextTheCodePageCannotHold)
+{
+    TTestDialogs messages;
+    messages.AnswerMessage(mrOk);
+    TInputQueryDlg box(messages, QStringLiteral("Pardolin"), QStringLiteral("Name:"), "");
+    bool accepted = false;
+    QObject::connect(&box, &QDialog::accepted, [&accepted] { accepted = true; });
+    box.show();
+    TypeText(box.Edit, QStringLiteral("\u041f\u0430\u0440\u043e\u043b\u044c"));
+    QTest::mouseClick(box.OKBtn, Qt::LeftButton);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(box.isVisible());
+    ASSERT_EQ(messages.Asked.size(), 1u);
+    EXPECT_EQ(messages.Asked[0].Message.Caption, QStringLiteral("Pardolin"));
+    EXPECT_TRUE(messages.Asked[0].Message.Text.contains(QStringLiteral("windows-1252")));
+    box.Edit->setText(QStringLiteral("Paroles \u20ac"));
+    QTest::mouseClick(box.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(box.Value(), "Paroles \x80");
+}
+
+TEST(QtDialogs, FileDialogUsesFilterFolderAndDefaultExtension)
+{
+    QTemporaryDir dir;
+    TQtDialogs dialogs;
+    TFileDialog save;
+    save.Kind = TFileDialog::Save;
+    save.Filter = QStringLiteral("Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*");
+    save.DefaultExt = QStringLiteral("pdl");
+    save.InitialDir = dir.path();
+    save.Options = ofHideReadOnly | ofPathMustExist | ofShareAware;
+    OnNextModal([&dir](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        EXPECT_EQ(dialog->nameFilters().size(), 2);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        dialog->selectFile(QStringLiteral("Bank"));
+        static_cast<QDialog*>(dialog)->accept(); // protected in QFileDialog
+    });
+    ASSERT_TRUE(dialogs.Execute(save));
+    EXPECT_EQ(QFileInfo(save.FileName).fileName(), QStringLiteral("Bank.pdl"));
+    EXPECT_EQ(save.FilterIndex, 1);
+
+    TFileDialog open = save;
+    open.Kind = TFileDialog::Open;
+    open.Options = ofPathMustExist | ofFileMustExist | ofShareAware;
+    OnNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.Execute(open));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "platform/gui/services/Registry.h"
+
+#include "platform/gui/services/TempSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString AppKey = QStringLiteral("Software\\Tavrik\\Pardolin");
+
+TEST(Registry, MissingKeyAndMissingValues)
+{
+    TTempSettings settings;
+    TRegistry registry;
+    EXPECT_FALSE(registry.KeyExists(AppKey));
+    EXPECT_FALSE(registry.OpenKey(AppKey + QStringLiteral("\\Sub"), false));
+    ASSERT_TRUE(registry.OpenKey(AppKey, true));
+    EXPECT_EQ(registry.CurrentPath(), AppKey);
+    EXPECT_EQ(registry.ReadString(QStringLiteral("OpenDir")), QString());
+    EXPECT_FALSE(registry.ValueExists(QStringLiteral("OpenDir")));
+    EXPECT_THROW(registry.ReadInteger(QStringLiteral("Width")), ERegistryException);
+    EXPECT_FALSE(registry.DeleteValue(QStringLiteral("OpenDir")));
+    registry.CloseKey();
+    EXPECT_THROW(registry.ReadString(QStringLiteral("OpenDir")), ERegistryException);
+}
+
+TEST(Registry, ValuesSurviveIntoANewStore)
+{
+    TTempSettings settings;
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(AppKey, true));
+        registry.WriteString(QStringLiteral("OpenDir"), QStringLiteral("/home/u/Documents/\u00e9t\u00e9 & co/"));
+        registry.WriteInteger(QStringLiteral("Width"), -7);
+        registry.WriteBool(QStringLiteral("Maximized"), true);
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("Placement"), true)); // relative to the open key
+        EXPECT_EQ(registry.CurrentPath(), AppKey + QStringLiteral("\\Placement"));
+        registry.WriteString(QStringLiteral("Left"), QStringLiteral("12"));
+    }
+    EXPECT_TRUE(settings.Exists());
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(AppKey, false));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("OpenDir")), QStringLiteral("/home/u/Documents/\u00e9t\u00e9 & co/"));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Width")), -7);
+    EXPECT_TRUE(registry.ReadBool(QStringLiteral("Maximized")));
+    EXPECT_EQ(registry.GetKeyNames(), QStringList{QStringLiteral("Placement")});
+    EXPECT_EQ(registry.GetValueNames().size(), 3);
+    // With a key open, a name without a leading separator is relative to it.
+    const QString placement = QStringLiteral("\\") + AppKey + QStringLiteral("\\Placement");
+    ASSERT_TRUE(registry.OpenKey(placement, false));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Left")), 12);
+    EXPECT_FALSE(registry.KeyExists(AppKey));
+    EXPECT_TRUE(registry.DeleteKey(placement));
+    EXPECT_FALSE(registry.KeyExists(placement));
+    EXPECT_TRUE(registry.KeyExists(QStringLiteral("\\") + AppKey));
+}
+
+TEST(Registry, KeySpellingsNameTheSameStore)
+{
+    TTempSettings settings;
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(AppKey, true));
+        registry.WriteString(QStringLiteral("SaveDir"), QStringLiteral("/x/"));
+    }
+    const char* spellings[] = {"SOFTWARE\\Tavrik\\Pardolin", "\\Software\\Tavrik\\Pardolin\\",
+                               "software/Tavrik/Pardolin", "Software\\\\Tavrik\\Pardolin"};
+    for (const char* key : spellings) {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(QString::fromLatin1(key), false)) << key;
+        EXPECT_EQ(registry.ReadString(QStringLiteral("SaveDir")), QStringLiteral("/x/")) << key;
+    }
+    const char* outside[] = {"", "Software", "Software\\Tavrik", "Hardware\\Tavrik\\Pardolin"};
+    for (const char* key : outside) {
+        TRegistry registry;
+        EXPECT_FALSE(registry.OpenKey(QString::fromLatin1(key), true)) << key;
+    }
+}
+
+TEST(Registry, UnreadableStoreRaisesOnOpen)
+{
+    TTempSettings settings;
+    QDir().mkpath(settings.File()); // a folder where the file should be
+    TRegistry registry;
+    EXPECT_THROW(registry.OpenKey(AppKey, true), ERegistryException);
+}
+
+TEST(Registry, CorruptStoreRaisesOnOpen)
+{
+    TTempSettings settings;
+    settings.Write("[General\n\x01=\n=zz\nb=\"unterminated\n");
+    TRegistry registry;
+    EXPECT_THROW(registry.OpenKey(AppKey, true), ERegistryException);
+}
+
+TEST(Registry, UnwritableStoreRaisesOnWrite)
+{
+    TTempSettings settings;
+    QFile blocker(settings.Folder() + QStringLiteral("/Tavrik")); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(AppKey, true));
+    EXPECT_THROW(registry.WriteString(QStringLiteral("OpenDir"), QStringLiteral("/")), ERegistryException);
+}
+
+} // namespace
