@@ -43,6 +43,15 @@ QUrl ShellOpenUrl(const QString& Target)
     return QUrl::fromUserInput(text);
 }
 
+bool IsShellOpenAllowed(const QUrl& Url)
+{
+    if (!Url.isValid())
+        return false;
+    const QString scheme = Url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto");
+}
+
 void ShellOpen(const QString& Target)
 {
     if (Hook()) {
@@ -50,6 +59,6 @@ void ShellOpen(const QString& Target)
         return;
     }
     const QUrl url = ShellOpenUrl(Target);
-    if (url.isValid())
+    if (IsShellOpenAllowed(url))
         QDesktopServices::openUrl(url);
 }

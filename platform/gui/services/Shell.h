@@ -12,8 +12,13 @@ using TShellOpenHook = std::function<void(const QString& Target)>;
 // with it). Returns the hook that was set before.
 TShellOpenHook SetShellOpenHook(TShellOpenHook Hook);
 
-// Opens Target as the user typed it; whether a handler was found is not examined.
+// Opens Target as the user typed it; whether a handler was found is not examined. Addresses come
+// from documents, so only web and mail links are handed on: a local file or another scheme could
+// make the desktop run a program, and is not opened.
 void ShellOpen(const QString& Target);
+
+// Whether ShellOpen hands Url on (http, https, ftp, mailto).
+bool IsShellOpenAllowed(const QUrl& Url);
 
 // What ShellOpen opens for Target: a URL with a scheme as it is, a path as a local file, and
 // anything else as a web address ("example.org" -> "http://example.org"). Empty for blank text.

@@ -27,6 +27,23 @@ TEST(Shell, TargetsBecomeUrls)
     EXPECT_TRUE(ShellOpenUrl(QStringLiteral("   ")).isEmpty());
 }
 
+TEST(Shell, OnlyWebAndMailLinksAreHandedOn)
+{
+    const struct
+    {
+        const char* Target;
+        bool Allowed;
+    } cases[] = {
+        {"https://bank.example.org/", true}, {"HTTP://example.org", true}, {"example.org", true},
+        {"ftp://files.example.org/", true},  {"mailto:author@example.org", true},
+        {"/usr/bin/xterm", false},           {"file:///home/u/run.desktop", false},
+        {"~/bin/script.sh", false},          {"javascript:alert(1)", false},
+        {"smb://server/share", false},       {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsShellOpenAllowed(ShellOpenUrl(QString::fromLatin1(c.Target))), c.Allowed) << c.Target;
+}
+
 TEST(Shell, HookReceivesTheTargetAsGiven)
 {
     QStringList opened;
