@@ -1,0 +1,36 @@
+#include "store/EntryTree.h"
+
+#include "store/RecordStream.h"
+
+TEntryTree::~TEntryTree()
+{
+    Clear();
+}
+
+TOxMTreeItem* TEntryTree::AddEntry(TOxMTreeItem* Parent, std::unique_ptr<TEntryRec> Entry)
+{
+    TOxMTreeItem* item = AddItem(Parent, Entry.get());
+    Entry.release();
+    return item;
+}
+
+void TEntryTree::DoSaveItem(TOxMTreeItem* Item, TStream& Stream)
+{
+    WriteEntryFields(Stream, *Entry(Item));
+    TOxMTree::DoSaveItem(Item, Stream);
+}
+
+void TEntryTree::DoLoadItem(TOxMTreeItem* Item, TStream& Stream)
+{
+    // Owned by the node before its fields are read, so a failed read leaks nothing.
+    auto* entry = new TEntryRec;
+    Item->Data = entry;
+    ReadEntryFields(Stream, *entry);
+    TOxMTree::DoLoadItem(Item, Stream);
+}
+
+void TEntryTree::DoDeleteItem(TOxMTreeItem* Item, void* Data)
+{
+    TOxMTree::DoDeleteItem(Item, Data);
+    delete static_cast<TEntryRec*>(Data);
+}

@@ -1,0 +1,186 @@
+#include "store/SafeSave.h"
+
+#include "platform/core/Exception.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Quoted(const std::string& FileName)
+{
+    return "\"" + FileName + "\"";
+}
+
+[[noreturn]] void Fail(const std::string& FileName, const std::string& Reason)
+{
+    throw EWriteError("Cannot save " + Quoted(FileName) + ": " + Reason);
+}
+
+class TFd
+{
+public:
+    explicit TFd(int Fd = -1) : FFd(Fd) {}
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    ~TFd()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    int Get() const { return FFd; }
+    void Reset(int Fd)
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = Fd;
+    }
+    // Closes now; false (errno set) when the close reports a failed write.
+    bool Close()
+    {
+        const int rc = ::close(FFd);
+        FFd = -1;
+        return rc == 0;
+    }
+
+private:
+    int FFd = -1;
+};
+
+// The temporary file, written through the descriptor mkstemp gave, so that nothing
+// can swap another file in under its name.
+class TTempStream : public TStream
+{
+public:
+    TTempStream(int Fd, const std::string& FileName) : FFd(Fd), FFileName(FileName) {}
+
+    std::int32_t Read(void*, std::int32_t) override { return 0; }
+
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override
+    {
+        const auto* in = static_cast<const char*>(Buffer);
+        std::int32_t done = 0;
+        while (done < Count) {
+            const ssize_t n = ::write(FFd, in + done, std::size_t(Count - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Fail(FFileName, std::strerror(errno));
+            if (n == 0)
+                break;
+            done += std::int32_t(n);
+        }
+        return done;
+    }
+
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override
+    {
+        const int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                           : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                              : SEEK_END;
+        const off_t pos = ::lseek(FFd, off_t(Offset), whence);
+        if (pos < 0)
+            Fail(FFileName, std::strerror(errno));
+        return pos;
+    }
+
+private:
+    int FFd;
+    const std::string& FFileName;
+};
+
+void SyncFolder(const std::string& Folder)
+{
+    // Makes the rename itself durable; a folder that cannot be synced (some network
+    // file systems) still holds the complete new file.
+    const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string target = FileName;
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (ec)
+            Fail(FileName, "cannot follow the symbolic link: " + ec.message());
+        target = resolved.string();
+    }
+
+    // The old file stays locked against other writers (as an open for writing with
+    // others shut out would) until the new one has replaced it.
+    TFd old;
+    struct stat oldStat {};
+    bool exists = false;
+    {
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            old.Reset(fd);
+        } else if (errno != ENOENT) {
+            Fail(FileName, std::strerror(errno));
+        }
+    }
+    if (old.Get() >= 0) {
+        if (::fstat(old.Get(), &oldStat) != 0)
+            Fail(FileName, std::strerror(errno));
+        if (!S_ISREG(oldStat.st_mode))
+            Fail(FileName, "not a regular file");
+        if (::flock(old.Get(), LOCK_EX | LOCK_NB) != 0)
+            Fail(FileName, "the file is in use by another program");
+        exists = true;
+    }
+
+    const fs::path path(target);
+    std::string folder = path.parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    std::string tempName = (fs::path(folder) / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> templ(tempName.begin(), tempName.end());
+    templ.push_back('\0');
+    TFd temp(::mkostemp(templ.data(), O_CLOEXEC)); // created with mode 0600
+    if (temp.Get() < 0)
+        Fail(FileName, "cannot create a temporary file in " + Quoted(folder) + ": " + std::strerror(errno));
+    tempName.assign(templ.data());
+
+    try {
+        if (exists) {
+            // Ownership is kept where we may set it (root saving another user's file).
+            if (oldStat.st_uid != ::geteuid() || oldStat.st_gid != ::getegid())
+                (void)::fchown(temp.Get(), oldStat.st_uid, oldStat.st_gid);
+            if (::fchmod(temp.Get(), oldStat.st_mode & 07777) != 0)
+                Fail(FileName, std::strerror(errno));
+        }
+        TTempStream out(temp.Get(), FileName);
+        try {
+            Write(out);
+        } catch (const Exception& e) {
+            const std::string message = e.what();
+            if (message.rfind("Cannot save ", 0) == 0)
+                throw;
+            Fail(FileName, message);
+        }
+        if (::fsync(temp.Get()) != 0)
+            Fail(FileName, std::strerror(errno));
+        if (!temp.Close())
+            Fail(FileName, std::strerror(errno));
+        if (::rename(tempName.c_str(), target.c_str()) != 0)
+            Fail(FileName, std::strerror(errno));
+    } catch (...) {
+        ::unlink(tempName.c_str());
+        throw;
+    }
+    SyncFolder(folder);
+}

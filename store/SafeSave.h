@@ -1,0 +1,16 @@
+#pragma once
+// Replaces a file without ever leaving it damaged: the new content goes to a
+// temporary file in the same folder, is flushed to the disk and is then renamed over
+// the old file. Any failure leaves the old file as it was.
+
+#include "platform/core/Stream.h"
+
+#include <functional>
+#include <string>
+
+// Write fills the stream with the file's new content; its exceptions pass out after
+// the temporary file is removed. Raises EWriteError naming FileName when the file
+// cannot be replaced, also when another program holds the file.
+// A new file is readable by its owner only; an existing one keeps its mode and owner.
+// A symbolic link is followed: the file it names is replaced, the link stays.
+void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write);

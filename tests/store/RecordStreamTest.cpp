@@ -1,0 +1,163 @@
+#include "StoreTestSupport.h"
+
+#include "platform/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+using namespace storetest;
+
+namespace {
+
+// One top-level folder "Web" holding one record whose six strings are empty.
+const std::string WebExample = Int32(1) + Int32(1) + "\x01" + Str("Web") + Int32(0) + std::string(1, '\0') +
+                               Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
+
+void Load(TEntryTree& tree, const std::string& bytes)
+{
+    TDirectMemoryStream s;
+    Fill(s, bytes);
+    tree.LoadFromStream(s);
+}
+
+TEST(RecordStream, ExampleDocumentWritesAndReadsByteExact)
+{
+    TEntryTree tree;
+    TOxMTreeItem* web = tree.AddEntry(nullptr, Folder("Web"));
+    tree.AddEntry(web, Record(""));
+    EXPECT_EQ(SaveTree(tree), WebExample);
+
+    TEntryTree back;
+    Load(back, WebExample);
+    ASSERT_EQ(back.Root()->List.Count(), 1);
+    const TEntryRec& folder = At(back.Root(), 0);
+    EXPECT_TRUE(folder.IsFolder);
+    EXPECT_EQ(folder.SiteName, "Web");
+    ASSERT_EQ(Child(back.Root(), 0)->List.Count(), 1);
+    EXPECT_FALSE(At(Child(back.Root(), 0), 0).IsFolder);
+    EXPECT_EQ(back.Count(), 2);
+}
+
+TEST(RecordStream, EveryFieldRoundTripsInOrderWithTwoFolders)
+{
+    TEntryTree tree;
+    FillSample(tree, 2);
+    const std::string info300 = [] {
+        std::string s;
+        while (s.size() < 300)
+            s += "x\r\n\t\xE9\xFF-" + std::to_string(s.size());
+        s.resize(300);
+        return s;
+    }();
+    TEntryRec& second = *TEntryTree::Entry(Child(Child(tree.Root(), 1), 0));
+    second.Info = info300;
+    const std::string bytes = SaveTree(tree);
+
+    TEntryTree back;
+    Load(back, bytes);
+    ASSERT_EQ(back.Root()->List.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(At(back.Root(), i).SiteName, "F" + n);
+        ASSERT_EQ(Child(back.Root(), i)->List.Count(), 1);
+        const TEntryRec& r = At(Child(back.Root(), i), 0);
+        EXPECT_EQ(r.SiteName, "Site" + n);
+        EXPECT_EQ(r.URL, "https://example.org/" + n);
+        EXPECT_EQ(r.UserName, "user" + n);
+        EXPECT_EQ(r.Account, "acct" + n);
+        EXPECT_EQ(r.Password, "pw" + n);
+    }
+    EXPECT_EQ(At(Child(back.Root(), 1), 0).Info, info300);
+    EXPECT_EQ(SaveTree(back), bytes);
+}
+
+TEST(RecordStream, StringIsCutAtItsFirstZeroByteAndTheRestIsSkipped)
+{
+    const std::string bytes = Int32(1) + Int32(0) + "\x01" + Str(std::string("ab\0cd", 5)) + "TRAILING";
+    TEntryTree tree;
+    Load(tree, bytes);
+    EXPECT_EQ(At(tree.Root(), 0).SiteName, "ab");
+}
+
+TEST(RecordStream, AnyNonZeroFolderByteIsAFolderAndIsWrittenBack)
+{
+    const std::string bytes = Int32(1) + Int32(0) + "\x02" + Str("Odd");
+    TEntryTree tree;
+    Load(tree, bytes);
+    const TEntryRec& e = At(tree.Root(), 0);
+    EXPECT_TRUE(e.IsFolder);
+    EXPECT_EQ(e.FolderByte, 2);
+    EXPECT_EQ(SaveTree(tree), bytes);
+}
+
+TEST(RecordStream, TrailingBytesAfterTheTreeAreIgnored)
+{
+    TEntryTree tree;
+    Load(tree, Int32(0) + "\x01\x02\x03 anything");
+    EXPECT_EQ(tree.Count(), 0);
+    std::size_t end = 0;
+    const std::string withPadding = WebExample + std::string(7, '\0');
+    EXPECT_TRUE(IsDocumentRecordStream(withPadding.data(), withPadding.size(), &end));
+    EXPECT_EQ(end, WebExample.size());
+}
+
+TEST(RecordStream, BadStringLengthsFailBeforeAllocating)
+{
+    for (const std::int32_t length : {-1, std::int32_t(0x80000000), 0x7FFFFFFF, 6}) {
+        SCOPED_TRACE(length);
+        TDirectMemoryStream s;
+        Fill(s, Int32(length) + "abcde");
+        EXPECT_THROW(ReadEntryString(s), EReadError);
+    }
+    TDirectMemoryStream exact;
+    Fill(exact, Int32(5) + "abcde");
+    EXPECT_EQ(ReadEntryString(exact), "abcde");
+}
+
+TEST(RecordStream, StreamsEndingInsideAnEntryFail)
+{
+    // Every proper prefix of a record stream is cut somewhere inside it.
+    TEntryTree tree;
+    FillSample(tree, 1);
+    const std::string bytes = SaveTree(tree);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        SCOPED_TRACE(n);
+        TEntryTree back;
+        EXPECT_THROW(Load(back, bytes.substr(0, n)), EReadError);
+        EXPECT_FALSE(IsDocumentRecordStream(bytes.data(), n));
+        back.Clear(); // frees the node whose entry was half read
+    }
+}
+
+TEST(RecordStream, DocumentCheckRejectsNegativeCountsAndAcceptsWholeStreams)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool document;
+    };
+    const Case cases[] = {
+        {"empty document", Int32(0), true},
+        {"example", WebExample, true},
+        {"negative root count", Int32(-1), false},
+        {"negative child count", Int32(1) + Int32(-5) + "\x01" + Str("A"), false},
+        {"count larger than the data", Int32(3) + Int32(0) + "\x01" + Str("A"), false},
+        {"negative string length", Int32(1) + Int32(0) + "\x01" + Int32(-1), false},
+        {"record missing its last string", Int32(1) + Int32(0) + std::string(1, '\0') + Str("") + Str("") + Str("") +
+                                                Str("") + Str(""), false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDocumentRecordStream(c.bytes.data(), c.bytes.size()), c.document) << c.name;
+}
+
+TEST(RecordStream, DeepNestingIsCheckedWithoutRecursion)
+{
+    std::string bytes = Int32(1);
+    const int depth = 200000;
+    for (int i = 0; i < depth; ++i)
+        bytes += Int32(i + 1 < depth ? 1 : 0) + "\x01" + Str("");
+    EXPECT_TRUE(IsDocumentRecordStream(bytes.data(), bytes.size()));
+}
+
+} // namespace
