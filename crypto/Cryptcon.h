@@ -33,6 +33,13 @@ public:
     TCrypto& operator=(const TCrypto&) = delete;
     virtual ~TCrypto();
 
+    // The component's name and free-use tag.
+    const AnsiString& Name() const { return FName; }
+    void SetName(const AnsiString& Value) { FName = Value; }
+    std::intptr_t Tag() const { return FTag; }
+    void SetTag(std::intptr_t Value) { FTag = Value; }
+
+    // Write-only: only the derived cipher's SetupKey reads it. Wiped when replaced.
     void SetKey(const AnsiString& Key);
 
     const AnsiString& IVector() const { return FIVector; }
@@ -60,8 +67,11 @@ public:
     std::uint8_t* OutputArray = nullptr;
 
     // IsKeySetup false: build the key schedule and, in CBC and CFB mode, load the IV
-    // register from IVector (generated when empty). True: continue the chain that the
-    // previous call left; raises ECryptoError when there is none to continue.
+    // register from IVector (generated when empty, completed with zero bytes when
+    // shorter than BlockSize). True: continue the chain that the previous call left;
+    // raises ECryptoError when there is none to continue.
+    // Raises ECryptoError for a byte array or string longer than 4096 bytes, missing
+    // buffers or streams and an unknown mode; a short write raises EWriteError.
     void EncipherData(bool IsKeySetup);
     // As EncipherData; SourceString deciphers the bytes of InputString into OutputArray.
     void DecipherData(bool IsKeySetup);
@@ -95,16 +105,17 @@ protected:
     std::uint8_t BlockBuffer[65] = {};
 
 private:
+    void Run(bool IsKeySetup, bool Enciphering);
+    void CheckInput() const;
     void Setup(bool IsKeySetup);
     void LoadIVRegister();
     void GenerateIVector();
-    void LoadSingleInput(bool Enciphering);
     void RunStreamLoop(TStream& In, TStream& Out, bool Enciphering);
     void RunFileLoop(bool Enciphering);
     void Transform(bool Enciphering);
+    void CheckBuffer() const;
     std::uint16_t PadToBlocks();
-    void EncipherECB();
-    void DecipherECB();
+    void RunECB(bool Enciphering);
     void EncipherCBC();
     void DecipherCBC();
     void RunCFB(bool Enciphering);
@@ -123,4 +134,6 @@ private:
     std::uint16_t FInputLength = 0;
     std::uint8_t FBlockSize = 0;
     bool FKeyReady = false;
+    AnsiString FName;
+    std::intptr_t FTag = 0;
 };

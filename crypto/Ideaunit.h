@@ -26,7 +26,12 @@ public:
 protected:
     void EncryptBlock() override;
     void DecryptBlock() override;
+    // Copies Key up to its first zero byte (at most 16 bytes, the rest zero) and
+    // expands that cipher key.
     void SetupKey() override;
+    // Both subkey tables from 16 cipher key bytes as they stand, zero bytes included
+    // (Key's text copy stops at the first zero byte; the published test keys hold some).
+    void ExpandKey(const std::uint8_t* CipherKey);
     void EncryptBlocks(std::uint8_t* Data, std::size_t Blocks) override;
     void DecryptBlocks(std::uint8_t* Data, std::size_t Blocks) override;
 
