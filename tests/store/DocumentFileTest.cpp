@@ -1,0 +1,270 @@
+#include "StoreTestSupport.h"
+
+#include "crypto/Md5unit.h"
+#include "platform/core/Exception.h"
+#include "store/DocumentFile.h"
+
+#include <gcrypt.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace storetest;
+
+namespace {
+
+std::string Md5(const std::string& text)
+{
+    std::uint8_t digest[16];
+    TMD5 md5;
+    md5.InputKind = 2;
+    md5.InputText = text;
+    md5.Digest = digest;
+    md5.ComputeDigest();
+    return std::string(reinterpret_cast<const char*>(digest), 16);
+}
+
+// The first password of the form "pN" whose digest holds a zero byte before its last.
+std::string PasswordWithZeroInDigest()
+{
+    for (int i = 0;; ++i) {
+        const std::string p = "p" + std::to_string(i);
+        if (Md5(p).substr(0, 15).find('\0') != std::string::npos)
+            return p;
+    }
+}
+
+std::string Encode(TOxMTree& tree, const AnsiString& password)
+{
+    TDirectMemoryStream out;
+    WriteDocument(tree, out, password);
+    return Bytes(out);
+}
+
+void Decode(const std::string& file, TOxMTree& tree, const AnsiString& password)
+{
+    TDirectMemoryStream in;
+    Fill(in, file);
+    ReadDocument(in, tree, password);
+}
+
+// libgcrypt's IDEA in ECB mode under the 16-byte key that the key text, completed
+// with zero bytes, makes.
+std::string Gcrypt(const std::string& data, const std::string& password, bool encrypt)
+{
+    std::string key = DocumentKeyText(password);
+    key.resize(16, '\0');
+    gcry_cipher_hd_t h = nullptr;
+    EXPECT_EQ(gcry_cipher_open(&h, GCRY_CIPHER_IDEA, GCRY_CIPHER_MODE_ECB, 0), 0u);
+    EXPECT_EQ(gcry_cipher_setkey(h, key.data(), 16), 0u);
+    std::string buffer = data;
+    buffer.resize((buffer.size() + 7) / 8 * 8, '\0');
+    const auto rc = encrypt ? gcry_cipher_encrypt(h, buffer.data(), buffer.size(), nullptr, 0)
+                            : gcry_cipher_decrypt(h, buffer.data(), buffer.size(), nullptr, 0);
+    EXPECT_EQ(rc, 0u);
+    gcry_cipher_close(h);
+    return buffer;
+}
+
+class DocumentFile : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_NE(gcry_check_version(nullptr), nullptr); }
+
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("pardolin-store-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(DocumentFile, KeyTextIsTheDigestCutAtItsFirstZeroByte)
+{
+    EXPECT_EQ(DocumentKeyText("secret"), Md5("secret")); // no zero byte in this digest
+    EXPECT_EQ(DocumentKeyText(""), std::string("\xd4\x1d\x8c\xd9\x8f", 5));
+    const std::string p = PasswordWithZeroInDigest();
+    const std::string digest = Md5(p);
+    EXPECT_EQ(DocumentKeyText(p), digest.substr(0, digest.find('\0')));
+}
+
+TEST_F(DocumentFile, EmptyDocumentIsEightBytesAndOpensEmpty)
+{
+    TEntryTree empty;
+    const std::string file = Encode(empty, "pw");
+    EXPECT_EQ(file.size(), 8u);
+    TEntryTree back;
+    Decode(file, back, "pw");
+    EXPECT_EQ(back.Count(), 0);
+}
+
+TEST_F(DocumentFile, DocumentsRoundTripUnderVariousPasswords)
+{
+    TEntryTree tree;
+    FillSample(tree, 3);
+    const std::string plain = SaveTree(tree);
+    for (const std::string& password : {std::string("correct horse"), PasswordWithZeroInDigest(),
+                                        std::string("\xE9\xFF\x01", 3)}) {
+        SCOPED_TRACE(password);
+        const std::string file = Encode(tree, password);
+        EXPECT_EQ(file.size(), (plain.size() + 7) / 8 * 8);
+        EXPECT_EQ(file.find(plain.substr(0, 20)), std::string::npos);
+        TEntryTree back;
+        Decode(file, back, password);
+        EXPECT_EQ(SaveTree(back), plain);
+    }
+}
+
+TEST_F(DocumentFile, RecordStreamOfWholeChunksEnciphersToTheSameLength)
+{
+    // One record whose Info pads the stream to exactly 8192 bytes.
+    TEntryTree tree;
+    const std::size_t fixed = 4 + 4 + 1 + 6 * 4 + 1;
+    tree.AddEntry(nullptr, Record("s", "", "", "", "", std::string(8192 - fixed, 'i')));
+    ASSERT_EQ(SaveTree(tree).size(), 8192u);
+    EXPECT_EQ(Encode(tree, "pw").size(), 8192u);
+}
+
+TEST_F(DocumentFile, MatchesAnIndependentIdeaBothWays)
+{
+    TEntryTree tree;
+    FillSample(tree, 40); // several chunks of 4096 bytes
+    const std::string plain = SaveTree(tree);
+    for (const std::string& password : {std::string("gcrypt"), PasswordWithZeroInDigest(), std::string()}) {
+        SCOPED_TRACE(password);
+        TEntryTree fromPeer;
+        Decode(Gcrypt(plain, password, true), fromPeer, password);
+        EXPECT_EQ(SaveTree(fromPeer), plain);
+        if (password.empty())
+            continue; // saving under the empty password writes the plain stream
+        std::string padded = plain;
+        padded.resize(Gcrypt(plain, password, true).size(), '\0');
+        EXPECT_EQ(Gcrypt(Encode(tree, password), password, false), padded);
+    }
+}
+
+TEST_F(DocumentFile, WrongPasswordsNeverOpen)
+{
+    TEntryTree tree;
+    FillSample(tree, 2);
+    TEntryTree empty;
+    for (TEntryTree* doc : {&tree, &empty}) {
+        const std::string file = Encode(*doc, "right");
+        for (int i = 0; i < 1500; ++i) {
+            TEntryTree back;
+            EXPECT_THROW(Decode(file, back, "wrong" + std::to_string(i)), EDocumentFormatError);
+            EXPECT_EQ(back.Count(), 0);
+        }
+    }
+}
+
+TEST_F(DocumentFile, EmptyPasswordWritesPlainAndReadsPlainOrEnciphered)
+{
+    TEntryTree tree;
+    FillSample(tree, 2);
+    const std::string plain = SaveTree(tree);
+    EXPECT_EQ(Encode(tree, ""), plain);
+
+    TEntryTree fromPlain;
+    Decode(plain + "garbage after the tree", fromPlain, "");
+    EXPECT_EQ(SaveTree(fromPlain), plain);
+
+    // A file enciphered under the empty password's key (as other versions save it).
+    TDirectMemoryStream in, enciphered;
+    Fill(in, plain);
+    EncipherDocument(in, enciphered, "");
+    TEntryTree fromEnciphered;
+    Decode(Bytes(enciphered), fromEnciphered, "");
+    EXPECT_EQ(SaveTree(fromEnciphered), plain);
+
+    TEntryTree none;
+    EXPECT_THROW(Decode(Encode(tree, "pw"), none, ""), EDocumentFormatError);
+    EXPECT_THROW(Decode(Int32(-1) + std::string(4, '\0'), none, ""), EDocumentFormatError);
+}
+
+TEST_F(DocumentFile, FailedReadEmptiesTheTreeThroughItsCallbacks)
+{
+    TEntryTree tree;
+    FillSample(tree, 2);
+    const std::string file = Encode(tree, "pw");
+    TEntryTree back;
+    int deleted = 0;
+    back.OnDeleteItem = [&](TOxMTree*, TOxMTreeItem*, void*) { ++deleted; };
+    int loaded = 0;
+    back.OnLoadItem = [&](TOxMTree*, TOxMTreeItem*, TStream&) {
+        if (++loaded == 3)
+            throw Exception("handler failed");
+    };
+    EXPECT_THROW(Decode(file, back, "pw"), Exception);
+    EXPECT_EQ(back.Count(), 0);
+    EXPECT_EQ(deleted, 3);
+    // A stream that does not parse reaches no callback at all.
+    loaded = 0;
+    EXPECT_THROW(Decode(file.substr(0, 16), back, "pw"), EDocumentFormatError);
+    EXPECT_EQ(loaded, 0);
+}
+
+TEST_F(DocumentFile, SaveThenLoadFileAndModes)
+{
+    TEntryTree tree;
+    FillSample(tree, 3);
+    const std::string name = Path("doc.pdl");
+    SaveDocumentFile(name, tree, "pw");
+    EXPECT_EQ(std::filesystem::status(name).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    TEntryTree back;
+    LoadDocumentFile(name, back, "pw");
+    EXPECT_EQ(SaveTree(back), SaveTree(tree));
+
+    // An existing file keeps its mode; a shorter document leaves no stale bytes.
+    std::filesystem::permissions(name, std::filesystem::perms(0640));
+    TEntryTree small;
+    SaveDocumentFile(name, small, "pw");
+    EXPECT_EQ(std::filesystem::status(name).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::filesystem::file_size(name), 8u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary left
+}
+
+TEST_F(DocumentFile, SaveThroughASymbolicLinkReplacesItsTarget)
+{
+    TEntryTree tree;
+    FillSample(tree, 1);
+    WriteFile(Path("real.pdl"), "old");
+    std::filesystem::create_symlink("real.pdl", Path("link.pdl"));
+    SaveDocumentFile(Path("link.pdl"), tree, "pw");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.pdl")));
+    TEntryTree back;
+    LoadDocumentFile(Path("real.pdl"), back, "pw");
+    EXPECT_EQ(back.Count(), 2);
+}
+
+TEST_F(DocumentFile, LoadFailuresNameTheFile)
+{
+    TEntryTree tree;
+    const std::string missing = Path("missing.pdl");
+    try {
+        LoadDocumentFile(missing, tree, "pw");
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos);
+    }
+    WriteFile(Path("junk.pdl"), "this is not a document at all");
+    try {
+        LoadDocumentFile(Path("junk.pdl"), tree, "pw");
+        FAIL();
+    } catch (const EDocumentFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find(Path("junk.pdl")), std::string::npos);
+    }
+    EXPECT_THROW(LoadDocumentFile(dir.string(), tree, "pw"), EReadError);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "StoreTestSupport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/FileStream.h"
+#include "store/DocumentFile.h"
+#include "store/SafeSave.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace storetest;
+
+namespace {
+
+// Makes writes past Limit bytes of any file fail with EFBIG, as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t Limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = Limit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int);
+};
+
+class SafeSave : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("pardolin-safesave-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        name = (dir / "doc.pdl").string();
+        FillSample(old, 2);
+        SaveDocumentFile(name, old, "pw");
+        oldBytes = ReadFile(name);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void ExpectOldFileIntact()
+    {
+        EXPECT_EQ(ReadFile(name), oldBytes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "temporary file left";
+    }
+
+    std::filesystem::path dir;
+    std::string name;
+    TEntryTree old;
+    std::string oldBytes;
+};
+
+TEST_F(SafeSave, WriteErrorHalfWayLeavesTheOldFileByteForByte)
+{
+    TEntryTree big;
+    FillSample(big, 3000); // about 180 KB
+    {
+        FileSizeLimit limit(64 * 1024);
+        try {
+            SaveDocumentFile(name, big, "pw");
+            FAIL() << "the save reported success";
+        } catch (const EWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+    ExpectOldFileIntact();
+    TEntryTree back;
+    LoadDocumentFile(name, back, "pw");
+    EXPECT_EQ(SaveTree(back), SaveTree(old));
+}
+
+TEST_F(SafeSave, FailureWhileBuildingTheContentLeavesTheOldFile)
+{
+    TEntryTree tree;
+    FillSample(tree, 5);
+    int saved = 0;
+    tree.OnSaveItem = [&](TOxMTree*, TOxMTreeItem*, TStream&) {
+        if (++saved == 4)
+            throw Exception("entry cannot be written");
+    };
+    EXPECT_THROW(SaveDocumentFile(name, tree, "pw"), EWriteError);
+    ExpectOldFileIntact();
+
+    EXPECT_THROW(SafeReplaceFile(name,
+                                 [](TStream& out) {
+                                     out.WriteBuffer("partial", 7);
+                                     throw Exception("writer failed");
+                                 }),
+                 EWriteError);
+    ExpectOldFileIntact();
+}
+
+TEST_F(SafeSave, FileHeldByAnotherWriterIsNeitherSavedNorRead)
+{
+    {
+        TFileStream writer(name, fmOpenReadWrite | fmShareExclusive);
+        TEntryTree tree;
+        EXPECT_THROW(SaveDocumentFile(name, tree, "pw"), EWriteError);
+        EXPECT_THROW(LoadDocumentFile(name, tree, "pw"), EFOpenError);
+    }
+    ExpectOldFileIntact();
+    // A reader that lets others read does not stop a save.
+    TFileStream reader(name, fmOpenRead | fmShareDenyNone);
+    TEntryTree tree;
+    SaveDocumentFile(name, tree, "pw");
+    EXPECT_EQ(std::filesystem::file_size(name), 8u);
+}
+
+TEST_F(SafeSave, MissingFolderFailsAndCreatesNothing)
+{
+    TEntryTree tree;
+    EXPECT_THROW(SaveDocumentFile((dir / "no" / "such.pdl").string(), tree, "pw"), EWriteError);
+    ExpectOldFileIntact();
+}
+
+} // namespace
