@@ -54,7 +54,6 @@ void THintWindow::ActivateHint(const TRect& R, const QString& Text)
     }
     setGeometry(Geometry);
     show();
-    raise();
     update();
 }
 
