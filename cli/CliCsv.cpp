@@ -1,0 +1,266 @@
+#include "cli/CliCsv.h"
+
+#include "cli/CliText.h"
+#include "platform/core/Wipe.h"
+
+#include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const Columns[] = {"Group", "Title", "Username", "Password", "URL", "Notes"};
+const std::string AccountPrefix = "Account number: ";
+
+const TOxMTreeItem* ChildOf(const TOxMTreeItem* Item, std::int32_t Index)
+{
+    return static_cast<const TOxMTreeItem*>(Item->List.Get(Index));
+}
+
+void AppendField(std::string& Out, const std::string& Utf8, bool First)
+{
+    if (!First)
+        Out += ',';
+    Out += '"';
+    for (const char c : Utf8) {
+        if (c == '"')
+            Out += '"';
+        Out += c;
+    }
+    Out += '"';
+}
+
+// "Root/<folder>/<subfolder>": a "/" inside a name would split it, so it becomes "_".
+std::string GroupPath(const TOxMTreeItem* Item)
+{
+    std::vector<const TOxMTreeItem*> chain;
+    for (const TOxMTreeItem* p = Item->Parent; p != nullptr && p->Parent != nullptr; p = p->Parent)
+        chain.push_back(p);
+    std::string path = "Root";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        std::string name = AnsiToUtf8(TEntryTree::Entry(*it)->SiteName);
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        path += '/';
+        path += name;
+    }
+    return path;
+}
+
+class TCsvReader
+{
+public:
+    explicit TCsvReader(const std::string& Text) : FText(Text)
+    {
+        if (FText.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            FPos = 3;
+    }
+
+    int Line() const { return FRowLine; }
+
+    [[noreturn]] void Fail(const std::string& Reason) const
+    {
+        throw ECliError("line " + std::to_string(FRowLine) + ": " + Reason, 1);
+    }
+
+    // The next row's fields; false at the end of the text.
+    bool Row(std::vector<std::string>& Fields)
+    {
+        for (std::string& f : Fields)
+            SecureWipe(f);
+        Fields.clear();
+        if (FPos >= FText.size())
+            return false;
+        FRowLine = FLine;
+        std::string field;
+        for (;;) {
+            if (FPos < FText.size() && FText[FPos] == '"') {
+                ++FPos;
+                for (;;) {
+                    if (FPos >= FText.size())
+                        Fail("a quoted field has no closing quote");
+                    const char c = FText[FPos++];
+                    if (c == '"') {
+                        if (FPos < FText.size() && FText[FPos] == '"') {
+                            field += '"';
+                            ++FPos;
+                            continue;
+                        }
+                        break;
+                    }
+                    if (c == '\n')
+                        ++FLine;
+                    field += c;
+                }
+                if (FPos < FText.size() && FText[FPos] != ',' && FText[FPos] != '\r' && FText[FPos] != '\n')
+                    Fail("text follows a quoted field's closing quote");
+            } else {
+                while (FPos < FText.size() && FText[FPos] != ',' && FText[FPos] != '\r' && FText[FPos] != '\n') {
+                    if (FText[FPos] == '"')
+                        Fail("a quote inside an unquoted field");
+                    field += FText[FPos++];
+                }
+            }
+            Fields.push_back(std::move(field));
+            field.clear();
+            if (FPos >= FText.size())
+                return true;
+            const char c = FText[FPos++];
+            if (c == ',')
+                continue;
+            if (c == '\r' && FPos < FText.size() && FText[FPos] == '\n')
+                ++FPos;
+            ++FLine;
+            return true;
+        }
+    }
+
+private:
+    const std::string& FText;
+    std::size_t FPos = 0;
+    int FLine = 1;
+    int FRowLine = 1;
+};
+
+AnsiString Convert(const TCsvReader& In, const std::string& Utf8, const char* Column)
+{
+    auto text = Utf8ToAnsi(Utf8);
+    if (!text)
+        In.Fail(std::string("the ") + Column + " field holds characters that the code page " +
+                AnsiCodePage().toStdString() + " cannot store");
+    return std::move(*text);
+}
+
+// Line breaks of the window's multi-line texts are CR LF.
+std::string ToCrLf(const std::string& Text)
+{
+    std::string out;
+    out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\n' && (i == 0 || Text[i - 1] != '\r'))
+            out += '\r';
+        out += Text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string ExportCsv(const TEntryTree& Tree)
+{
+    std::string out;
+    for (std::size_t i = 0; i < std::size(Columns); ++i)
+        AppendField(out, Columns[i], i == 0);
+    out += "\r\n";
+    // Pre-order, each node's children first to last, without recursion.
+    std::vector<std::pair<const TOxMTreeItem*, std::int32_t>> stack{{Tree.Root(), 0}};
+    while (!stack.empty()) {
+        auto& [item, next] = stack.back();
+        if (next == item->List.Count()) {
+            stack.pop_back();
+            continue;
+        }
+        const TOxMTreeItem* child = ChildOf(item, next++);
+        const TEntryRec& e = *TEntryTree::Entry(child);
+        if (!e.IsFolder) {
+            std::string notes = AnsiToUtf8(e.Info);
+            if (!e.Account.empty()) {
+                if (!notes.empty())
+                    notes += "\r\n";
+                notes += AccountPrefix + AnsiToUtf8(e.Account);
+            }
+            std::array<std::string, 6> fields = {GroupPath(child), AnsiToUtf8(e.SiteName), AnsiToUtf8(e.UserName),
+                                                 AnsiToUtf8(e.Password), AnsiToUtf8(e.URL), std::move(notes)};
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                AppendField(out, fields[i], i == 0);
+                SecureWipe(fields[i]);
+            }
+            out += "\r\n";
+        }
+        stack.emplace_back(child, 0);
+    }
+    return out;
+}
+
+void ImportCsv(const std::string& Text, TEntryTree& Tree)
+{
+    if (!IsValidUtf8(Text))
+        throw ECliError("the text is not valid UTF-8", 1);
+    TCsvReader in(Text);
+    std::vector<std::string> row;
+    if (!in.Row(row))
+        in.Fail("the file is empty: a header row was expected");
+    std::array<int, 6> column{};
+    column.fill(-1);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        for (std::size_t c = 0; c < std::size(Columns); ++c)
+            if (row[i] == Columns[c] && column[c] < 0)
+                column[c] = int(i);
+    if (column[0] < 0 || column[1] < 0)
+        in.Fail("the header row lacks the \"Group\" or the \"Title\" column");
+
+    // Folders made by this import, by parent and name, so a group is made once.
+    std::map<std::pair<TOxMTreeItem*, AnsiString>, TOxMTreeItem*> folders;
+    auto field = [&](int c) -> const std::string& {
+        static const std::string none;
+        return column[std::size_t(c)] >= 0 && std::size_t(column[std::size_t(c)]) < row.size()
+                   ? row[std::size_t(column[std::size_t(c)])]
+                   : none;
+    };
+    while (in.Row(row)) {
+        if (row.size() == 1 && row[0].empty())
+            continue; // a blank line
+        TOxMTreeItem* parent = nullptr;
+        const std::string& group = field(0);
+        std::size_t start = group.find('/');
+        while (start != std::string::npos) {
+            const std::size_t end = group.find('/', start + 1);
+            const std::string name = group.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+            AnsiString folderName = Convert(in, name, "Group");
+            auto found = folders.find({parent, folderName});
+            if (found == folders.end()) {
+                auto entry = std::make_unique<TEntryRec>();
+                entry->IsFolder = true;
+                entry->SiteName = folderName;
+                TOxMTreeItem* node = Tree.AddEntry(parent, std::move(entry));
+                found = folders.emplace(std::make_pair(parent, folderName), node).first;
+            }
+            parent = found->second;
+            start = end;
+        }
+
+        auto entry = std::make_unique<TEntryRec>();
+        entry->SiteName = Convert(in, field(1), "Title");
+        entry->UserName = Convert(in, field(2), "Username");
+        entry->Password = Convert(in, field(3), "Password");
+        entry->URL = Convert(in, field(4), "URL");
+        std::string notes = field(5);
+        // The account number comes back from the last line of Notes.
+        const std::size_t lineStart = notes.find_last_of('\n');
+        const std::size_t last = lineStart == std::string::npos ? 0 : lineStart + 1;
+        if (notes.compare(last, AccountPrefix.size(), AccountPrefix) == 0) {
+            std::string account = notes.substr(last + AccountPrefix.size());
+            if (!account.empty() && account.back() == '\r')
+                account.pop_back();
+            entry->Account = Convert(in, account, "Notes");
+            SecureWipe(account);
+            std::size_t cut = last;
+            if (cut > 0 && notes[cut - 1] == '\n')
+                --cut;
+            if (cut > 0 && notes[cut - 1] == '\r')
+                --cut;
+            SecureWipe(notes.data() + cut, notes.size() - cut);
+            notes.resize(cut);
+        }
+        std::string info = ToCrLf(notes);
+        entry->Info = Convert(in, info, "Notes");
+        SecureWipe(info);
+        SecureWipe(notes);
+        Tree.AddEntry(parent, std::move(entry));
+    }
+}

@@ -1,0 +1,58 @@
+#include "cli/CliList.h"
+
+#include "cli/CliText.h"
+#include "platform/core/Wipe.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string Printable(const AnsiString& Text)
+{
+    QString text = AnsiToQString(Text);
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            continue; // CR LF is one line break
+        if (c == u'\r' || c == u'\n')
+            shown += u' ';
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            shown += u'?';
+        else
+            shown += c;
+    }
+    return shown.toUtf8().toStdString();
+}
+
+} // namespace
+
+std::string ListTree(const TEntryTree& Tree)
+{
+    std::string out;
+    std::vector<std::pair<const TOxMTreeItem*, std::int32_t>> stack{{Tree.Root(), 0}};
+    while (!stack.empty()) {
+        auto& [item, next] = stack.back();
+        if (next == item->List.Count()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto* child = static_cast<const TOxMTreeItem*>(item->List.Get(next++));
+        const TEntryRec& e = *TEntryTree::Entry(child);
+        out.append(2 * (stack.size() - 1), ' ');
+        if (e.IsFolder) {
+            out += Printable(e.SiteName) + "/";
+        } else {
+            out += Printable(e.SiteName) + " | " + Printable(e.URL) + " | " + Printable(e.UserName) +
+                   " | ****** | ****** | " + Printable(e.Info);
+        }
+        out += '\n';
+        stack.emplace_back(child, 0);
+    }
+    return out;
+}

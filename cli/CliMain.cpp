@@ -1,0 +1,357 @@
+#include "cli/CliMain.h"
+
+#include "cli/CliCsv.h"
+#include "cli/CliJson.h"
+#include "cli/CliList.h"
+#include "cli/CliPassword.h"
+#include "cli/CliText.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Wipe.h"
+#include "store/DocumentFile.h"
+#include "store/EntryTree.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const Usage =
+    "usage: pardolin-cli list FILE [options]\n"
+    "       pardolin-cli export FILE --format json|csv [--output OUT] [options]\n"
+    "       pardolin-cli import INPUT --format json|csv --output FILE [options]\n"
+    "       pardolin-cli passwd FILE [options]\n"
+    "       pardolin-cli verify FILE [options]\n"
+    "options: --codepage NAME (default windows-1252)\n"
+    "         --password-stdin (the password as the first line of standard input; for\n"
+    "           import the new password; for passwd the old, then the new one)\n";
+
+struct TOptions
+{
+    std::string command;
+    std::string file;
+    std::string format;
+    std::optional<std::string> output;
+    std::string codepage = DefaultAnsiCodePage;
+    bool passwordStdin = false;
+};
+
+[[noreturn]] void UsageError(const std::string& Reason)
+{
+    throw ECliError(Reason + " (see pardolin-cli --help)", 2);
+}
+
+[[noreturn]] void FileError(const std::string& FileName, const std::string& Reason)
+{
+    throw ECliError("\"" + FileName + "\": " + Reason, 1);
+}
+
+TOptions ParseArguments(int argc, char** argv)
+{
+    TOptions o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+                hasValue = true;
+            }
+        }
+        auto takeValue = [&]() -> std::string {
+            if (hasValue)
+                return value;
+            if (i + 1 >= args.size())
+                UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--format") {
+            o.format = takeValue();
+        } else if (arg == "--output") {
+            o.output = takeValue();
+        } else if (arg == "--codepage") {
+            o.codepage = takeValue();
+        } else if (arg == "--password-stdin" && !hasValue) {
+            o.passwordStdin = true;
+        } else if (arg.rfind("--password", 0) == 0) {
+            UsageError("a password is never taken as an argument; use --password-stdin");
+        } else if (arg == "--") {
+            positional.insert(positional.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+            break;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            UsageError("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty())
+        UsageError("no command given");
+    o.command = positional[0];
+    static const char* const commands[] = {"list", "export", "import", "passwd", "verify"};
+    bool known = false;
+    for (const char* c : commands)
+        known = known || o.command == c;
+    if (!known)
+        UsageError("unknown command " + o.command);
+    if (positional.size() < 2)
+        UsageError(o.command + " needs a file");
+    if (positional.size() > 2)
+        UsageError("too many arguments");
+    o.file = positional[1];
+    const bool converts = o.command == "export" || o.command == "import";
+    if (converts && o.format != "json" && o.format != "csv")
+        UsageError(o.command + " needs --format json or --format csv");
+    if (!converts && !o.format.empty())
+        UsageError("--format is for export and import only");
+    if (!converts && o.output)
+        UsageError("--output is for export and import only");
+    if (o.command == "import" && !o.output)
+        UsageError("import needs --output FILE");
+    if (o.output && o.output->empty())
+        UsageError("--output needs a file name");
+    return o;
+}
+
+class TPasswords
+{
+public:
+    explicit TPasswords(const TOptions& Options) : FOptions(Options) {}
+
+    AnsiString Existing(const std::string& FileName)
+    {
+        if (FOptions.passwordStdin)
+            return Convert(ReadPasswordLine(STDIN_FILENO), FileName);
+        return Convert(AskPassword("Password for " + FileName + ": "), FileName);
+    }
+
+    AnsiString New(const std::string& FileName)
+    {
+        AnsiString password;
+        if (FOptions.passwordStdin) {
+            password = Convert(ReadPasswordLine(STDIN_FILENO), FileName);
+        } else {
+            std::string first = AskPassword("New password for " + FileName + ": ");
+            std::string second = AskPassword("Repeat the new password: ");
+            const bool same = first == second;
+            SecureWipe(second);
+            if (!same) {
+                SecureWipe(first);
+                FileError(FileName, "the passwords entered do not match; nothing was written");
+            }
+            password = Convert(first, FileName);
+        }
+        if (password.empty())
+            std::cerr << "pardolin-cli: warning: with an empty password the document is saved unencrypted\n";
+        return password;
+    }
+
+private:
+    static AnsiString Convert(std::string Typed, const std::string& FileName)
+    {
+        auto password = Utf8ToAnsi(Typed);
+        SecureWipe(Typed);
+        if (!password)
+            FileError(FileName, "the password holds characters that the code page " +
+                                    AnsiCodePage().toStdString() + " cannot store");
+        return std::move(*password);
+    }
+
+    const TOptions& FOptions;
+};
+
+// Wipes a password when it goes out of scope.
+struct TSecret
+{
+    AnsiString text;
+    ~TSecret() { SecureWipe(text); }
+};
+
+void Load(const std::string& FileName, TEntryTree& Tree, TPasswords& Passwords)
+{
+    TSecret password{Passwords.Existing(FileName)};
+    LoadDocumentFile(FileName, Tree, password.text);
+}
+
+std::string ReadWholeFile(const std::string& FileName)
+{
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        FileError(FileName, std::strerror(errno));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            FileError(FileName, std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    SecureWipe(buffer, sizeof buffer);
+    return text;
+}
+
+void WriteAll(int Fd, const std::string& Text, const std::string& Name)
+{
+    std::size_t done = 0;
+    while (done < Text.size()) {
+        const ssize_t n = ::write(Fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            FileError(Name, n < 0 ? std::strerror(errno) : "short write");
+        done += std::size_t(n);
+    }
+}
+
+// The plain text goes to a new file only (mode 0600) and the file is removed again
+// when it cannot be written whole.
+void WriteNewFile(const std::string& FileName, const std::string& Text)
+{
+    const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            FileError(FileName, "the file exists already; it is not overwritten");
+        FileError(FileName, std::strerror(errno));
+    }
+    try {
+        WriteAll(fd, Text, FileName);
+        if (::fsync(fd) != 0)
+            FileError(FileName, std::strerror(errno));
+        const int rc = ::close(fd);
+        if (rc != 0)
+            FileError(FileName, std::strerror(errno));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(FileName.c_str());
+        throw;
+    }
+}
+
+int List(const TOptions& O, TPasswords& Passwords)
+{
+    TEntryTree tree;
+    Load(O.file, tree, Passwords);
+    std::string text = ListTree(tree);
+    WriteAll(STDOUT_FILENO, text, "standard output");
+    return 0;
+}
+
+int Export(const TOptions& O, TPasswords& Passwords)
+{
+    if (O.output && ::access(O.output->c_str(), F_OK) == 0)
+        FileError(*O.output, "the file exists already; it is not overwritten");
+    TEntryTree tree;
+    Load(O.file, tree, Passwords);
+    std::string text = O.format == "json" ? ExportJson(tree) : ExportCsv(tree);
+    std::cerr << "pardolin-cli: warning: the exported text is not encrypted\n";
+    try {
+        if (O.output)
+            WriteNewFile(*O.output, text);
+        else
+            WriteAll(STDOUT_FILENO, text, "standard output");
+    } catch (...) {
+        SecureWipe(text);
+        throw;
+    }
+    SecureWipe(text);
+    return 0;
+}
+
+int Import(const TOptions& O, TPasswords& Passwords)
+{
+    const std::string& target = *O.output;
+    if (::access(target.c_str(), F_OK) == 0)
+        FileError(target, "the file exists already; it is not overwritten");
+    std::string text = ReadWholeFile(O.file);
+    TEntryTree tree;
+    try {
+        if (O.format == "json")
+            ImportJson(text, tree);
+        else
+            ImportCsv(text, tree);
+    } catch (const ECliError& e) {
+        SecureWipe(text);
+        throw ECliError("\"" + O.file + "\", " + e.what(), 1);
+    }
+    SecureWipe(text);
+    TSecret password{Passwords.New(target)};
+    SaveDocumentFile(target, tree, password.text, true);
+    return 0;
+}
+
+int Passwd(const TOptions& O, TPasswords& Passwords)
+{
+    TEntryTree tree;
+    Load(O.file, tree, Passwords);
+    TSecret password{Passwords.New(O.file)};
+    SaveDocumentFile(O.file, tree, password.text);
+    return 0;
+}
+
+int Verify(const TOptions& O, TPasswords& Passwords)
+{
+    TEntryTree tree;
+    Load(O.file, tree, Passwords);
+    std::cout << O.file << ": the document opens (" << tree.Count() << (tree.Count() == 1 ? " entry" : " entries")
+              << ")" << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int RunCli(int argc, char** argv)
+{
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--help" || arg == "-h" || arg == "help") {
+                std::cout << Usage;
+                return 0;
+            }
+        }
+        const TOptions options = ParseArguments(argc, argv);
+        if (!SetAnsiCodePage(QString::fromLocal8Bit(options.codepage.c_str())))
+            UsageError("unknown code page " + options.codepage);
+        TPasswords passwords(options);
+        if (options.command == "list")
+            return List(options, passwords);
+        if (options.command == "export")
+            return Export(options, passwords);
+        if (options.command == "import")
+            return Import(options, passwords);
+        if (options.command == "passwd")
+            return Passwd(options, passwords);
+        return Verify(options, passwords);
+    } catch (const ECliError& e) {
+        std::cerr << "pardolin-cli: " << e.what() << "\n";
+        return e.Code;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "pardolin-cli: out of memory\n";
+        return 1;
+    } catch (const std::exception& e) {
+        // The store's messages name the file and hold no secret.
+        std::cerr << "pardolin-cli: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,88 @@
+#include "cli/CliPassword.h"
+
+#include "cli/CliText.h"
+#include "platform/core/Wipe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t TerminalFd = -1;
+termios SavedTerminal;
+
+void RestoreAndReraise(int Signal)
+{
+    if (TerminalFd >= 0)
+        ::tcsetattr(TerminalFd, TCSAFLUSH, &SavedTerminal);
+    std::signal(Signal, SIG_DFL);
+    ::raise(Signal);
+}
+
+const int TerminalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+bool ReadLine(int Fd, std::string& Line)
+{
+    SecureWipe(Line);
+    bool any = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(Fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        any = true;
+        if (c == '\n')
+            break;
+        Line += c;
+    }
+    if (!Line.empty() && Line.back() == '\r')
+        Line.pop_back();
+    return any;
+}
+
+} // namespace
+
+std::string ReadPasswordLine(int Fd)
+{
+    std::string line;
+    if (!ReadLine(Fd, line))
+        throw ECliError("standard input holds no password line", 2);
+    return line;
+}
+
+std::string AskPassword(const std::string& Prompt)
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw ECliError("there is no terminal to ask for the password on; use --password-stdin", 2);
+    termios quiet {};
+    const bool isTerminal = ::tcgetattr(fd, &SavedTerminal) == 0;
+    if (isTerminal) {
+        TerminalFd = fd;
+        for (int s : TerminalSignals)
+            std::signal(s, RestoreAndReraise);
+        quiet = SavedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    (void)!::write(fd, Prompt.data(), Prompt.size());
+    std::string line;
+    const bool any = ReadLine(fd, line);
+    if (isTerminal) {
+        ::tcsetattr(fd, TCSAFLUSH, &SavedTerminal);
+        TerminalFd = -1;
+        for (int s : TerminalSignals)
+            std::signal(s, SIG_DFL);
+    }
+    ::close(fd);
+    if (!any)
+        throw ECliError("no password was typed", 2);
+    return line;
+}
