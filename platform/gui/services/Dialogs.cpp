@@ -41,15 +41,19 @@ TModalResult TDialogs::MessageDlg(const QString& Text, TMsgDlgType Type, TMsgBut
 }
 
 bool RefuseUnencodable(TDialogs& Dialogs, const QString& Caption, QWidget* Field, const QString& FieldName,
-                       const QString& Text)
+                       const QString& Text, bool Secret)
 {
     const QString bad = UnencodableCharacters(Text);
     if (bad.isEmpty())
         return false;
-    Dialogs.MessageBox({QStringLiteral("%1 cannot be stored: the document's code page (%2) has no place for "
-                                       "the character(s) \u201c%3\u201d. Change the text and try again.")
-                            .arg(FieldName, AnsiCodePage(), bad),
-                        Caption, TMsgIcon::Warning, mbOK});
+    const QString text =
+        Secret ? QStringLiteral("%1 cannot be stored: it holds characters that the document's code page (%2) "
+                                "has no place for. Change the text and try again.")
+                     .arg(FieldName, AnsiCodePage())
+               : QStringLiteral("%1 cannot be stored: the document's code page (%2) has no place for "
+                                "the character(s) \u201c%3\u201d. Change the text and try again.")
+                     .arg(FieldName, AnsiCodePage(), bad);
+    Dialogs.MessageBox({text, Caption, TMsgIcon::Warning, mbOK});
     if (Field != nullptr)
         Field->setFocus(Qt::OtherFocusReason);
     return true;

@@ -111,6 +111,7 @@ public:
 QString MsgDlgCaption(TMsgDlgType Type);
 
 // Shows why Text cannot be stored and moves the focus to Field, when the document's code page
-// cannot hold Text; returns whether it did (so the caller keeps its dialog open).
+// cannot hold Text; returns whether it did (so the caller keeps its dialog open). The message
+// names the characters, except for a Secret text, of which it shows nothing.
 bool RefuseUnencodable(TDialogs& Dialogs, const QString& Caption, QWidget* Field, const QString& FieldName,
-                       const QString& Text);
+                       const QString& Text, bool Secret = false);

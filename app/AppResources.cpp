@@ -1,0 +1,25 @@
+#include "app/AppResources.h"
+
+#include <QIcon>
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE may not be used inside a namespace.
+static void InitResourcesOnce()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+void InitAppResources()
+{
+    static const bool done = (InitResourcesOnce(), true);
+    (void)done;
+}
+
+QIcon ProgramIcon()
+{
+    InitAppResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/pardolin-%1.png").arg(size), QSize(size, size));
+    return icon;
+}

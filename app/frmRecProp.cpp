@@ -1,0 +1,145 @@
+#include "app/frmRecProp.h"
+
+#include "app/FormTools.h"
+#include "platform/gui/services/Dialogs.h"
+#include "platform/gui/services/Shell.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width)
+{
+    auto* edit = new QLineEdit(Parent);
+    edit->setGeometry(104, Top, Width, 21);
+    PlaceLabelRightAligned(Parent, Caption, 101, Top, 21)->setBuddy(edit);
+    return edit;
+}
+
+} // namespace
+
+AnsiString MemoToEntryText(const QString& Text)
+{
+    QString text = Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return QStringToAnsi(text);
+}
+
+QString EntryTextToMemo(const AnsiString& Text)
+{
+    QString text = AnsiToQString(Text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner), FDialogs(Dialogs)
+{
+    setWindowTitle(QStringLiteral("Record properties"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(FormFont("MS Sans Serif", -11));
+
+    Panel = new QFrame(this);
+    Panel->setGeometry(8, 8, 401, 217);
+    Panel->setFrameShape(QFrame::Panel);
+    Panel->setFrameShadow(QFrame::Sunken);
+    Panel->setLineWidth(1);
+
+    SiteNameEdit = PlaceEdit(Panel, QStringLiteral("Site/Program name:"), 16, 281);
+    URLEdit = PlaceEdit(Panel, QStringLiteral("Location/address:"), 40, 225);
+    UNameEdit = PlaceEdit(Panel, QStringLiteral("User name:"), 64, 281);
+    AcctEdit = PlaceEdit(Panel, QStringLiteral("Account #:"), 88, 281);
+    // The password is masked until asked for, like the view's password column.
+    PswEdit = PlaceEdit(Panel, QStringLiteral("Password:"), 112, 225);
+    PswEdit->setEchoMode(QLineEdit::Password);
+    InfoMemo = new QPlainTextEdit(Panel);
+    InfoMemo->setGeometry(104, 136, 281, 65);
+    InfoMemo->setTabChangesFocus(true);
+    PlaceLabelRightAligned(Panel, QStringLiteral("Additional info:"), 101, 136, 21);
+
+    GoBtn = new QPushButton(QStringLiteral("Go"), Panel);
+    GoBtn->setGeometry(336, 40, 49, 21);
+    GoBtn->setAutoDefault(false);
+    ShowPswBtn = new QPushButton(QStringLiteral("Show"), Panel);
+    ShowPswBtn->setGeometry(336, 112, 49, 21);
+    ShowPswBtn->setCheckable(true);
+    ShowPswBtn->setAutoDefault(false);
+    connect(URLEdit, &QLineEdit::textChanged, this, &TRecPropsForm::URLEditChange);
+    connect(GoBtn, &QPushButton::clicked, this, &TRecPropsForm::GoBtnClick);
+    connect(ShowPswBtn, &QPushButton::toggled, this, [this](bool Shown) {
+        PswEdit->setEchoMode(Shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setGeometry(134, 235, 75, 25);
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setGeometry(214, 235, 75, 25);
+    connect(OKBtn, &QPushButton::clicked, this, &TRecPropsForm::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &TRecPropsForm::reject);
+
+    QWidget* order[] = {SiteNameEdit, URLEdit, UNameEdit, AcctEdit, PswEdit, InfoMemo, GoBtn, ShowPswBtn, OKBtn, CancelBtn};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    SetClientSize(this, 417, 265);
+    URLEditChange();
+}
+
+void TRecPropsForm::LoadFromEntry()
+{
+    SiteNameEdit->setText(AnsiToQString(Entry->SiteName));
+    URLEdit->setText(AnsiToQString(Entry->URL));
+    UNameEdit->setText(AnsiToQString(Entry->UserName));
+    AcctEdit->setText(AnsiToQString(Entry->Account));
+    PswEdit->setText(AnsiToQString(Entry->Password));
+    InfoMemo->setPlainText(EntryTextToMemo(Entry->Info));
+    ShowPswBtn->setChecked(false);
+    URLEditChange(); // also when the address was already the text shown
+}
+
+void TRecPropsForm::SaveToEntry()
+{
+    Entry->SiteName = QStringToAnsi(SiteNameEdit->text());
+    Entry->URL = QStringToAnsi(URLEdit->text());
+    Entry->UserName = QStringToAnsi(UNameEdit->text());
+    Entry->Account = QStringToAnsi(AcctEdit->text());
+    Entry->Password = QStringToAnsi(PswEdit->text());
+    Entry->Info = MemoToEntryText(InfoMemo->toPlainText());
+}
+
+void TRecPropsForm::URLEditChange()
+{
+    GoBtn->setEnabled(!URLEdit->text().isEmpty());
+}
+
+void TRecPropsForm::GoBtnClick()
+{
+    ShellOpen(URLEdit->text());
+}
+
+void TRecPropsForm::accept()
+{
+    const struct
+    {
+        QWidget* Field;
+        const char* Name;
+        QString Text;
+        bool Secret = false;
+    } fields[] = {
+        {SiteNameEdit, "The site or program name", SiteNameEdit->text()},
+        {URLEdit, "The location or address", URLEdit->text()},
+        {UNameEdit, "The user name", UNameEdit->text()},
+        {AcctEdit, "The account number", AcctEdit->text(), true},
+        {PswEdit, "The password", PswEdit->text(), true},
+        {InfoMemo, "The additional info", InfoMemo->toPlainText()},
+    };
+    for (const auto& field : fields)
+        if (RefuseUnencodable(FDialogs, windowTitle(), field.Field, QString::fromLatin1(field.Name), field.Text,
+                              field.Secret))
+            return;
+    QDialog::accept();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The record properties dialog: the six texts of one record, and "Go" to open its address.
+
+#include "store/EntryRec.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TDialogs;
+
+class TRecPropsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // Dialogs reports text that the document's code page cannot hold.
+    explicit TRecPropsForm(TDialogs& Dialogs, QWidget* Owner = nullptr);
+
+    // The entry being edited; the dialog does not own it.
+    TEntryRec* Entry = nullptr;
+
+    void LoadFromEntry();
+    void SaveToEntry();
+
+    QFrame* Panel;
+    QLineEdit* SiteNameEdit;
+    QLineEdit* URLEdit;
+    QLineEdit* UNameEdit;
+    QLineEdit* AcctEdit;
+    QLineEdit* PswEdit;
+    QPlainTextEdit* InfoMemo;
+    QPushButton* GoBtn;
+    // Shows the password while it is down; the password is masked whenever the dialog is filled.
+    QPushButton* ShowPswBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    void URLEditChange();
+    void GoBtnClick();
+
+    // Refuses text the code page cannot hold, naming the field; the dialog then stays open.
+    void accept() override;
+
+private:
+    TDialogs& FDialogs;
+};
+
+// The memo's text with line breaks as the entry stores them (CR LF), and back.
+AnsiString MemoToEntryText(const QString& Text);
+QString EntryTextToMemo(const AnsiString& Text);

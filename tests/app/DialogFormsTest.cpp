@@ -1,0 +1,408 @@
+#include "app/About.h"
+#include "app/AppResources.h"
+#include "app/frmPassword.h"
+#include "app/frmRecProp.h"
+#include "controls/OxURLLabel.h"
+#include "platform/gui/services/Registry.h"
+#include "platform/gui/services/Shell.h"
+#include "platform/gui/services/TempSettings.h"
+#include "platform/gui/services/TestDialogs.h"
+#include "platform/gui/services/TypeText.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the shell was asked to open while it lives.
+class TShellRecorder
+{
+public:
+    TShellRecorder()
+    {
+        FPrevious = SetShellOpenHook([this](const QString& Target) { Opened << Target; });
+    }
+    ~TShellRecorder() { SetShellOpenHook(FPrevious); }
+    QStringList Opened;
+
+private:
+    TShellOpenHook FPrevious;
+};
+
+// Every label shows its whole text and lies inside its parent.
+void ExpectNothingClipped(QWidget* Form)
+{
+    for (QLabel* label : Form->findChildren<QLabel*>()) {
+        if (label->pixmap().isNull()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+        const QWidget* parent = label->parentWidget();
+        EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(label->geometry())) << label->text().toStdString();
+    }
+}
+
+TEntryRec SampleRecord()
+{
+    TEntryRec entry;
+    entry.SiteName = "Bank";
+    entry.URL = "https://bank.example.org/";
+    entry.UserName = "jdoe";
+    entry.Account = "12-345";
+    entry.Password = "s3cr\xe9t";
+    entry.Info = "first line\r\nsecond line";
+    return entry;
+}
+
+class RecPropsForm : public testing::Test
+{
+protected:
+    void SetUp() override { InitAppResources(); }
+    TTestDialogs Dialogs;
+    TShellRecorder Shell;
+};
+
+TEST_F(RecPropsForm, LayoutCaptionsAndTabOrder)
+{
+    TRecPropsForm form(Dialogs);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Record properties"));
+    EXPECT_GE(form.width(), 417);
+    EXPECT_GE(form.height(), 265);
+    EXPECT_EQ(form.Panel->geometry(), QRect(8, 8, 401, 217));
+    EXPECT_EQ(form.SiteNameEdit->geometry(), QRect(104, 16, 281, 21));
+    EXPECT_EQ(form.URLEdit->geometry(), QRect(104, 40, 225, 21));
+    EXPECT_EQ(form.GoBtn->geometry(), QRect(336, 40, 49, 21));
+    EXPECT_EQ(form.InfoMemo->geometry(), QRect(104, 136, 281, 65));
+    EXPECT_EQ(form.OKBtn->geometry(), QRect(134, 235, 75, 25));
+    EXPECT_EQ(form.CancelBtn->geometry(), QRect(214, 235, 75, 25));
+    EXPECT_TRUE(form.OKBtn->isDefault());
+    const QStringList captions = {QStringLiteral("Site/Program name:"), QStringLiteral("Location/address:"),
+                                  QStringLiteral("User name:"),         QStringLiteral("Account #:"),
+                                  QStringLiteral("Password:"),          QStringLiteral("Additional info:")};
+    for (const QString& caption : captions) {
+        QLabel* label = nullptr;
+        for (QLabel* candidate : form.Panel->findChildren<QLabel*>())
+            if (candidate->text() == caption)
+                label = candidate;
+        ASSERT_NE(label, nullptr) << caption.toStdString();
+        EXPECT_EQ(label->x() + label->width(), 101) << caption.toStdString(); // exclusive right edge
+    }
+    ExpectNothingClipped(&form);
+
+    form.show();
+    form.SiteNameEdit->setFocus();
+    QWidget* expected[] = {form.URLEdit, form.UNameEdit, form.AcctEdit, form.PswEdit, form.InfoMemo};
+    for (QWidget* next : expected) {
+        QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(form.focusWidget(), next);
+    }
+}
+
+TEST_F(RecPropsForm, GoFollowsTheAddressFromTheMomentTheDialogIsFilled)
+{
+    TRecPropsForm form(Dialogs);
+    TEntryRec entry;
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    form.show();
+    EXPECT_FALSE(form.GoBtn->isEnabled());
+    QTest::keyClicks(form.URLEdit, QStringLiteral("x"));
+    EXPECT_TRUE(form.GoBtn->isEnabled());
+    QTest::keyClick(form.URLEdit, Qt::Key_Backspace);
+    EXPECT_FALSE(form.GoBtn->isEnabled());
+
+    TEntryRec withAddress = SampleRecord();
+    form.Entry = &withAddress;
+    form.LoadFromEntry();
+    EXPECT_TRUE(form.GoBtn->isEnabled());
+    // Go opens the address as it stands in the field, before OK.
+    QTest::keyClicks(form.URLEdit, QStringLiteral("login"));
+    QTest::mouseClick(form.GoBtn, Qt::LeftButton);
+    EXPECT_EQ(Shell.Opened, QStringList{QStringLiteral("https://bank.example.org/login")});
+    EXPECT_EQ(withAddress.URL, "https://bank.example.org/");
+}
+
+TEST_F(RecPropsForm, OkStoresEveryFieldAndKeepsLineBreaks)
+{
+    TRecPropsForm form(Dialogs);
+    TEntryRec entry;
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    Dialogs.AnswerForm([&form](QDialog&) {
+        const std::pair<QWidget*, QString> typed[] = {
+            {form.SiteNameEdit, QStringLiteral("Mail")},     {form.URLEdit, QStringLiteral("mail.example.org")},
+            {form.UNameEdit, QStringLiteral("j.doe")},        {form.AcctEdit, QStringLiteral("42")},
+            {form.PswEdit, QStringLiteral("p\u00e4ss w\u20acrd")},
+        };
+        for (const auto& [field, text] : typed)
+            TypeText(field, text);
+        form.InfoMemo->setFocus();
+        QTest::keyClicks(form.InfoMemo, QStringLiteral("one"));
+        QTest::keyClick(form.InfoMemo, Qt::Key_Return);
+        QTest::keyClicks(form.InfoMemo, QStringLiteral("two"));
+        QTest::keyClick(form.InfoMemo, Qt::Key_Return);
+        QTest::keyClick(form.InfoMemo, Qt::Key_Return);
+        QTest::keyClicks(form.InfoMemo, QStringLiteral("four"));
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
+    form.SaveToEntry();
+    EXPECT_EQ(entry.SiteName, "Mail");
+    EXPECT_EQ(entry.URL, "mail.example.org");
+    EXPECT_EQ(entry.UserName, "j.doe");
+    EXPECT_EQ(entry.Account, "42");
+    EXPECT_EQ(entry.Password, "p\xe4ss w\x80rd");
+    EXPECT_EQ(entry.Info, "one\r\ntwo\r\n\r\nfour");
+    EXPECT_TRUE(Dialogs.Unexpected.isEmpty());
+
+    // Read back, the lines are the memo's lines again.
+    TRecPropsForm again(Dialogs);
+    again.Entry = &entry;
+    again.LoadFromEntry();
+    EXPECT_EQ(again.InfoMemo->document()->blockCount(), 4);
+    EXPECT_EQ(again.InfoMemo->toPlainText(), QStringLiteral("one\ntwo\n\nfour"));
+}
+
+TEST_F(RecPropsForm, CancelAndEscLeaveTheRecordUnchanged)
+{
+    TEntryRec entry = SampleRecord();
+    const TEntryRec before = entry;
+    for (const bool useEsc : {false, true}) {
+        TRecPropsForm form(Dialogs);
+        form.Entry = &entry;
+        form.LoadFromEntry();
+        Dialogs.AnswerForm([&form, useEsc](QDialog& shown) {
+            form.SiteNameEdit->setFocus();
+            QTest::keyClicks(form.SiteNameEdit, QStringLiteral(" changed"));
+            form.InfoMemo->setPlainText(QStringLiteral("other"));
+            if (useEsc)
+                QTest::keyClick(&shown, Qt::Key_Escape);
+            else
+                QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+        });
+        EXPECT_EQ(Dialogs.ShowModal(form), mrCancel);
+    }
+    EXPECT_EQ(entry.SiteName, before.SiteName);
+    EXPECT_EQ(entry.Info, before.Info);
+    EXPECT_EQ(entry.Password, before.Password);
+}
+
+TEST_F(RecPropsForm, TextTheCodePageCannotHoldIsRefusedAndTheDialogStaysOpen)
+{
+    TRecPropsForm form(Dialogs);
+    TEntryRec entry;
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    form.show();
+    TypeText(form.UNameEdit, QStringLiteral("\u0418\u0432\u0430\u043d"));
+    TypeText(form.PswEdit, QStringLiteral("\u5bc6"));
+    bool accepted = false;
+    QObject::connect(&form, &QDialog::accepted, [&accepted] { accepted = true; });
+    Dialogs.AnswerMessage(mrOk);
+    Dialogs.AnswerMessage(mrOk);
+    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_TRUE(Dialogs.Asked[0].Message.Text.startsWith(QStringLiteral("The user name")));
+    EXPECT_TRUE(Dialogs.Asked[0].Message.Text.contains(QStringLiteral("\u0418")));
+    EXPECT_EQ(form.focusWidget(), form.UNameEdit);
+
+    form.UNameEdit->setText(QStringLiteral("Ivan"));
+    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    EXPECT_FALSE(accepted);
+    ASSERT_EQ(Dialogs.Asked.size(), 2u);
+    EXPECT_TRUE(Dialogs.Asked[1].Message.Text.startsWith(QStringLiteral("The password")));
+    EXPECT_FALSE(Dialogs.Asked[1].Message.Text.contains(QStringLiteral("\u5bc6"))); // secrets are not repeated
+    EXPECT_EQ(entry.Password, "");
+}
+
+TEST_F(RecPropsForm, PasswordIsMaskedUntilShown)
+{
+    TRecPropsForm form(Dialogs);
+    TEntryRec entry = SampleRecord();
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    form.show();
+    EXPECT_EQ(form.PswEdit->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(form.ShowPswBtn, Qt::LeftButton);
+    EXPECT_EQ(form.PswEdit->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form.PswEdit->text(), QStringLiteral("s3cr\u00e9t"));
+    form.LoadFromEntry(); // a new filling masks it again
+    EXPECT_EQ(form.PswEdit->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(form.ShowPswBtn->isChecked());
+}
+
+class PasswordDlg : public testing::Test
+{
+protected:
+    void SetUp() override { InitAppResources(); }
+    TTestDialogs Dialogs;
+};
+
+TEST_F(PasswordDlg, MaskedFieldsLayoutAndConfirmationPair)
+{
+    TPasswordDlg dlg(Dialogs);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("File Password"));
+    EXPECT_GE(dlg.width(), 233);
+    EXPECT_GE(dlg.height(), 134);
+    EXPECT_EQ(dlg.Password->geometry(), QRect(8, 27, 217, 21));
+    EXPECT_EQ(dlg.ConfPassword->geometry(), QRect(8, 75, 217, 21));
+    EXPECT_EQ(dlg.OKBtn->geometry(), QRect(70, 107, 75, 25));
+    EXPECT_EQ(dlg.CancelBtn->geometry(), QRect(150, 107, 75, 25));
+    EXPECT_EQ(dlg.ConfLabel->text(), QStringLiteral("Confirm password:"));
+    ExpectNothingClipped(&dlg);
+    for (QLineEdit* edit : {dlg.Password, dlg.ConfPassword}) {
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), '*');
+    }
+
+    // Opening: the confirmation is hidden, the password has the focus, OK takes it.
+    dlg.ConfLabel->hide();
+    dlg.ConfPassword->hide();
+    Dialogs.AnswerForm([&dlg](QDialog&) {
+        EXPECT_EQ(dlg.focusWidget(), dlg.Password);
+        QTest::keyClicks(dlg.Password, QStringLiteral("open sesame"));
+        QTest::keyClick(dlg.Password, Qt::Key_Tab);
+        EXPECT_EQ(dlg.focusWidget(), dlg.OKBtn);
+        QTest::keyClick(dlg.Password, Qt::Key_Return);
+    });
+    EXPECT_EQ(Dialogs.ShowModal(dlg), mrOk);
+    EXPECT_EQ(dlg.Password->text(), QStringLiteral("open sesame"));
+
+    // Saving: both fields in tab order, Cancel closes with Cancel.
+    dlg.Password->clear();
+    dlg.ConfLabel->show();
+    dlg.ConfPassword->show();
+    Dialogs.AnswerForm([&dlg](QDialog&) {
+        QTest::keyClicks(dlg.Password, QStringLiteral("a"));
+        QTest::keyClick(dlg.Password, Qt::Key_Tab);
+        EXPECT_EQ(dlg.focusWidget(), dlg.ConfPassword);
+        QTest::keyClicks(dlg.ConfPassword, QStringLiteral("b"));
+        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(Dialogs.ShowModal(dlg), mrCancel);
+    EXPECT_EQ(dlg.ConfPassword->text(), QStringLiteral("b"));
+    EXPECT_TRUE(Dialogs.Unexpected.isEmpty());
+}
+
+TEST_F(PasswordDlg, PasswordTheCodePageCannotHoldIsRefused)
+{
+    TPasswordDlg dlg(Dialogs);
+    dlg.show();
+    TypeText(dlg.Password, QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"));
+    bool accepted = false;
+    QObject::connect(&dlg, &QDialog::accepted, [&accepted] { accepted = true; });
+    Dialogs.AnswerMessage(mrOk);
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].Message.Caption, QStringLiteral("File Password"));
+    EXPECT_FALSE(Dialogs.Asked[0].Message.Text.contains(QStringLiteral("\u043f")));
+    dlg.Password->setText(QStringLiteral("pa\u00df"));
+    TypeText(dlg.ConfPassword, QStringLiteral("pa\u00df"));
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(accepted);
+}
+
+class AboutBox : public testing::Test
+{
+protected:
+    void SetUp() override { InitAppResources(); }
+    TTempSettings Settings;
+    TShellRecorder Shell;
+};
+
+TEST_F(AboutBox, ContentsAndLinks)
+{
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About"));
+    EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_GE(box.width(), 298);
+    EXPECT_GE(box.height(), 213);
+    EXPECT_EQ(box.Panel->geometry(), QRect(8, 8, 281, 169));
+    EXPECT_EQ(box.ProgramIcon->geometry(), QRect(16, 16, 32, 32));
+    EXPECT_FALSE(box.ProgramIcon->pixmap().isNull());
+    EXPECT_EQ(box.ProductName->text(), QStringLiteral("Pardolin 1.0"));
+    EXPECT_TRUE(box.ProductName->font().bold());
+    EXPECT_EQ(box.ProductName->font().family(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(box.HomePageLabel->text(), QStringLiteral("Visit Pardolin's Homepage"));
+    EXPECT_EQ(box.HomePageLabel->pos(), QPoint(88, 88));
+    EXPECT_EQ(box.MailLabel->text(), QStringLiteral("Write a letter to the author"));
+    EXPECT_EQ(box.MailLabel->pos(), QPoint(88, 120));
+    EXPECT_EQ(box.OrLabel->text(), QStringLiteral("or"));
+    EXPECT_EQ(box.BuiltWithLabel->text(), QStringLiteral("Built with OxPack"));
+    EXPECT_EQ(box.BuiltWithLabel->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(box.BuiltWithLabel->geometry().center().x(), box.Panel->width() / 2);
+    EXPECT_EQ(box.OKButton->geometry(), QRect(118, 186, 65, 26));
+    ExpectNothingClipped(&box);
+    EXPECT_EQ(box.HomePageLabel->URL(), DefaultHomePageURL);
+    EXPECT_TRUE(std::string_view(box.MailLabel->URL()).starts_with("mailto:"));
+
+    box.show();
+    EXPECT_EQ(box.focusWidget(), box.OKButton);
+    QTest::mouseClick(box.HomePageLabel, Qt::LeftButton);
+    QTest::mouseClick(box.MailLabel, Qt::LeftButton);
+    EXPECT_EQ(Shell.Opened, (QStringList{QString::fromLatin1(DefaultHomePageURL),
+                                         QString::fromLatin1(DefaultAuthorMailURL)}));
+}
+
+TEST_F(AboutBox, OkAndEscCloseTheBox)
+{
+    for (const bool useEsc : {false, true}) {
+        TAboutBox box;
+        TTestDialogs dialogs;
+        dialogs.AnswerForm([&box, useEsc](QDialog& shown) {
+            if (useEsc)
+                QTest::keyClick(&shown, Qt::Key_Escape);
+            else
+                QTest::keyClick(box.OKButton, Qt::Key_Space);
+        });
+        dialogs.ShowModal(box);
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_TRUE(dialogs.Unexpected.isEmpty());
+    }
+}
+
+TEST_F(AboutBox, LinksComeFromTheSettingsWhenSet)
+{
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("Software\\Tavrik\\Pardolin"), true));
+        registry.WriteString(QStringLiteral("HomePageURL"), QStringLiteral("https://mirror.example.net/pardolin"));
+        registry.WriteString(QStringLiteral("AuthorMailURL"), QStringLiteral("  "));
+    }
+    TAboutBox box;
+    EXPECT_EQ(box.HomePageLabel->URL(), "https://mirror.example.net/pardolin");
+    EXPECT_EQ(box.MailLabel->URL(), DefaultAuthorMailURL); // blank: the default
+}
+
+TEST(URLCursor, HandWithItsHotSpotRegisteredAs1458)
+{
+    InitAppResources();
+    TOxURLLabel label(QStringLiteral("link"));
+    const QCursor cursor = CursorFor(crURLCursor);
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cursor.hotSpot(), QPoint(13, 9));
+    ASSERT_FALSE(cursor.bitmap().isNull());
+    EXPECT_EQ(cursor.bitmap().size(), QSize(32, 32));
+    // The hot spot is the finger tip: opaque there, nothing opaque above it.
+    const QImage mask = cursor.mask().toImage();
+    EXPECT_EQ(mask.pixelIndex(13, 9) != mask.pixelIndex(0, 0), true);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(mask.pixelIndex(x, y), mask.pixelIndex(0, 0)) << x << "," << y;
+    EXPECT_EQ(label.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(label.cursor().hotSpot(), QPoint(13, 9));
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "controls/OxURLLabel.h"
+
+#include "platform/gui/services/Shell.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OxURLLabel : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FPrevious = SetShellOpenHook([this](const QString& Target) { Opened << Target; });
+        Window.resize(300, 100);
+        Label = new TOxURLLabel(QStringLiteral("Visit Pardolin's Homepage"), &Window);
+        Label->SetURL("https://pardolin.example.org/");
+        Label->OnClick = [this](TOxURLLabel* Sender) {
+            EXPECT_EQ(Sender, Label);
+            Events << QStringLiteral("click, opened %1").arg(Opened.size());
+        };
+        Window.show();
+    }
+    void TearDown() override { SetShellOpenHook(FPrevious); }
+
+    QWidget Window;
+    TOxURLLabel* Label = nullptr;
+    QStringList Opened;
+    QStringList Events;
+    TShellOpenHook FPrevious;
+};
+
+TEST_F(OxURLLabel, LooksLikeAHyperlinkAndSizesItself)
+{
+    EXPECT_TRUE(Label->font().underline());
+    EXPECT_EQ(Label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(Label->size(), Label->sizeHint());
+    const int before = Label->width();
+    Label->SetCaption(QStringLiteral("Write a letter to the author, please"));
+    EXPECT_GT(Label->width(), before);
+    // Registered under its id; every label made registers it again.
+    EXPECT_EQ(CursorFor(crURLCursor).shape(), Label->cursor().shape());
+    TOxURLLabel second;
+    EXPECT_EQ(second.cursor().shape(), CursorFor(crURLCursor).shape());
+}
+
+TEST_F(OxURLLabel, ClickFiresOnClickThenOpensTheURL)
+{
+    QTest::mouseClick(Label, Qt::LeftButton);
+    EXPECT_EQ(Events, QStringList{QStringLiteral("click, opened 0")});
+    EXPECT_EQ(Opened, QStringList{QStringLiteral("https://pardolin.example.org/")});
+
+    // Other buttons, and a release away from the label, are no click.
+    QTest::mouseClick(Label, Qt::RightButton);
+    QTest::mousePress(Label, Qt::LeftButton);
+    QTest::mouseRelease(Label, Qt::LeftButton, {}, QPoint(Label->width() + 5, 2));
+    EXPECT_EQ(Opened.size(), 1);
+}
+
+TEST_F(OxURLLabel, DisabledLabelOpensNothing)
+{
+    Label->setEnabled(false);
+    QTest::mouseClick(Label, Qt::LeftButton);
+    Label->Click(); // even when clicked from code
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_EQ(Events.size(), 1);
+    Label->setEnabled(true);
+    Label->SetURL("mailto:author@pardolin.example.org");
+    Label->GotoURL();
+    EXPECT_EQ(Opened, QStringList{QStringLiteral("mailto:author@pardolin.example.org")});
+}
+
+} // namespace
