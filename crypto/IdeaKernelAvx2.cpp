@@ -19,7 +19,6 @@ struct Avx2
     static void Store(std::uint8_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
-    static T SubSat(T a, T b) { return _mm256_subs_epu16(a, b); }
     static T MulLo(T a, T b) { return _mm256_mullo_epi16(a, b); }
     static T MulHi(T a, T b) { return _mm256_mulhi_epu16(a, b); }
     static T CmpEq(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
@@ -27,8 +26,14 @@ struct Avx2
     static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
     static T Or(T a, T b) { return _mm256_or_si256(a, b); }
     static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
-    static T ShiftLeft8(T a) { return _mm256_slli_epi16(a, 8); }
-    static T ShiftRight8(T a) { return _mm256_srli_epi16(a, 8); }
+    static T SwapBytes(T a)
+    {
+        const T order = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, //
+                                         1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        return _mm256_shuffle_epi8(a, order);
+    }
+    // 1 where lo < hi (unsigned), else 0.
+    static T Borrow(T lo, T hi) { return _mm256_min_epu16(_mm256_subs_epu16(hi, lo), _mm256_set1_epi16(1)); }
     static T UnpackLo16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
     static T UnpackHi16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }
     static T UnpackLo32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }

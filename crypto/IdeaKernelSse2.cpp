@@ -17,7 +17,6 @@ struct Sse2
     static void Store(std::uint8_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static T Add(T a, T b) { return _mm_add_epi16(a, b); }
     static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
-    static T SubSat(T a, T b) { return _mm_subs_epu16(a, b); }
     static T MulLo(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T MulHi(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T CmpEq(T a, T b) { return _mm_cmpeq_epi16(a, b); }
@@ -25,8 +24,13 @@ struct Sse2
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
     static T Or(T a, T b) { return _mm_or_si128(a, b); }
     static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
-    static T ShiftLeft8(T a) { return _mm_slli_epi16(a, 8); }
-    static T ShiftRight8(T a) { return _mm_srli_epi16(a, 8); }
+    static T SwapBytes(T a) { return _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8)); }
+    // 1 where lo < hi (unsigned), else 0.
+    static T Borrow(T lo, T hi)
+    {
+        const T notBelow = _mm_cmpeq_epi16(_mm_subs_epu16(hi, lo), _mm_setzero_si128());
+        return _mm_add_epi16(notBelow, _mm_set1_epi16(1));
+    }
     static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
     static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
     static T UnpackLo32(T a, T b) { return _mm_unpacklo_epi32(a, b); }
