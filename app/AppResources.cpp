@@ -1,5 +1,8 @@
 #include "app/AppResources.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QtGlobal>
 
@@ -22,4 +25,21 @@ QIcon ProgramIcon()
     for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/pardolin-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+QString DefaultHelpFile()
+{
+    InitAppResources();
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/pardolin/help/contents.html"));
+    if (QFile::exists(installed))
+        return QDir::cleanPath(installed);
+    return QStringLiteral(":/help/contents.html");
+}
+
+QByteArray ImageListBitmapValue()
+{
+    InitAppResources();
+    QFile file(QStringLiteral(":/images/OxImgList.Bitmap"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
