@@ -1,9 +1,10 @@
 #pragma once
 // Runs in-process drag and drop between TDragControl widgets, the way the platform's controls
-// expect it: while a drag is active the mouse belongs to it. Moves send leave and enter notices
-// when the control under the cursor changes, then a move that asks for the accept answer and
-// picks the cursor; the button's release sends leave and then a drop (if accepted) or a cancel
-// to the target, and the source hears the end. Escape cancels. Nothing leaves the process.
+// expect it: while a drag is active the mouse belongs to it. Moves send leave (at the last point
+// over the old control) and enter notices when the control under the cursor changes, then a
+// move that asks for the accept answer and picks the cursor; the button's release sends leave
+// and then a drop (if accepted) or a cancel to the target, and the source hears the end.
+// Escape cancels. Nothing leaves the process.
 
 #include "platform/gui/DragObject.h"
 
