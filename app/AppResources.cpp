@@ -37,9 +37,23 @@ QString DefaultHelpFile()
     return QStringLiteral(":/help/contents.html");
 }
 
-QByteArray ImageListBitmapValue()
+namespace {
+
+QByteArray ResourceBytes(const QString& Name)
 {
     InitAppResources();
-    QFile file(QStringLiteral(":/images/OxImgList.Bitmap"));
+    QFile file(Name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray ImageListBitmapValue()
+{
+    return ResourceBytes(QStringLiteral(":/images/OxImgList.Bitmap"));
+}
+
+QByteArray HeaderSectionsDataValue()
+{
+    return ResourceBytes(QStringLiteral(":/images/OxTree.HeaderSections.Data"));
 }

@@ -15,3 +15,5 @@ QString DefaultHelpFile();
 // The image list's stored "Bitmap" value.
 class QByteArray;
 QByteArray ImageListBitmapValue();
+// The tree view's header sections' stored "Data" value.
+QByteArray HeaderSectionsDataValue();

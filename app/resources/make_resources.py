@@ -219,6 +219,23 @@ def bmp32(palette, rows):
     return header + info + pixels
 
 
+# The tree view's six header columns: text, width, clickable, masked.
+COLUMNS = [("Site/Program name", 150, 1, 0), ("Location", 150, 1, 0), ("Username/ID", 80, 1, 0),
+           ("Account", 100, 0, 1), ("Password", 100, 1, 1), ("Additional info", 100, 1, 0)]
+
+
+def sections_data():
+    """The header sections' "Data" value, layout -3 (36-byte records with the masked flag)."""
+    value = struct.pack('<ii', -3, len(COLUMNS))
+    for index, (text, width, clickable, masked) in enumerate(COLUMNS):
+        # Reserved bytes keep the leftover values the stored form carries.
+        value += struct.pack('<BB2siiiBBBBiBB2siBB2s', 1, 0, b'\xc0\x02', width, 0, 10000, 0, clickable, 0,
+                             0x69, index, 1, 0, b'\x65\x65', 0, 0, masked, b'\x00\x00')
+        for s in (text.encode('cp1252'), b''):
+            value += struct.pack('<i', len(s) + 1) + s + b'\x00'
+    return value
+
+
 def main():
     for name, (spec, rows) in TOOL.items():
         write_xpm(name, parse_palette(spec, 'None'), rows)
@@ -231,6 +248,10 @@ def main():
     assert len(value) == 3238
     with open('OxImgList.Bitmap', 'wb') as f:
         f.write(value)
+    data = sections_data()
+    assert len(data) == 350
+    with open('OxTree.HeaderSections.Data', 'wb') as f:
+        f.write(data)
     write_xpm('URLCURSOR', {' ': 'None', '.': '#000000', '+': '#FFFFFF'}, hand(), (13, 9))
 
 

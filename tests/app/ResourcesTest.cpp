@@ -1,5 +1,6 @@
 #include "app/AppResources.h"
 #include "app/LogoStrs.h"
+#include "controls/OxHeader.h"
 #include "controls/OxImgLst.h"
 #include "platform/core/MemoryStream.h"
 
@@ -75,6 +76,47 @@ TEST(ImageListValue, ThreeStoredBitmapsReadBackAsThePictures)
             }
         EXPECT_GT(opaque, 60) << pictures[i];
     }
+}
+
+TEST(HeaderSectionsValue, SixColumnsWithTheMaskedPair)
+{
+    const QByteArray value = HeaderSectionsDataValue();
+    ASSERT_EQ(value.size(), 350);
+    TMemoryStream stream;
+    stream.WriteBuffer(value.constData(), value.size());
+    stream.SetPosition(0);
+    TOxHeaderSections sections(nullptr);
+    sections.ReadData(stream);
+    EXPECT_EQ(stream.Position(), 350);
+    const struct
+    {
+        const char* Text;
+        std::int32_t Width;
+        bool Clickable, Password;
+    } columns[] = {
+        {"Site/Program name", 150, true, false}, {"Location", 150, true, false}, {"Username/ID", 80, true, false},
+        {"Account", 100, false, true},           {"Password", 100, true, true},  {"Additional info", 100, true, false},
+    };
+    ASSERT_EQ(sections.Count(), 6);
+    std::int32_t total = 0;
+    for (std::int32_t i = 0; i < 6; ++i) {
+        const TOxHeaderSection* section = sections.GetSectionByPos(i);
+        EXPECT_EQ(section->Index(), i);
+        EXPECT_EQ(section->Text, columns[i].Text);
+        EXPECT_EQ(section->Width(), columns[i].Width);
+        EXPECT_EQ(section->Clickable, columns[i].Clickable) << i;
+        EXPECT_EQ(section->Password, columns[i].Password) << i;
+        EXPECT_TRUE(section->Visible);
+        EXPECT_EQ(section->Style, 0);
+        EXPECT_EQ(section->MaxWidth, 10000);
+        EXPECT_EQ(section->FieldType(), 1);
+        EXPECT_FALSE(section->Editable());
+        EXPECT_EQ(section->ImageIndex, 0);
+        EXPECT_EQ(section->PictureAlign, 0);
+        EXPECT_TRUE(section->UserText().empty());
+        total += section->Width();
+    }
+    EXPECT_EQ(total, 680);
 }
 
 TEST(Glyphs, SixToolGlyphsAndTheIcon)
