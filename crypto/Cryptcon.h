@@ -82,7 +82,7 @@ public:
     const std::uint8_t* IVBuffer() const { return FIVBuffer.get(); }
 
 protected:
-    // BlockSize is at most 64 bytes.
+    // BlockSize divides the 4096-byte chunk and is at most 64 bytes.
     explicit TCrypto(std::uint8_t BlockSize);
 
     virtual void EncryptBlock() = 0; // BlockBuffer in place

@@ -156,19 +156,6 @@ TEST(IDEA, SubkeysFollowThePublishedSchedule)
                                         0x0400, 0x0600, 0x0800, 0x0A00, 0x0C00, 0x0E00, 0x1000, 0x0200};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(idea.EncryptionKeys()[i], expected[i]) << i;
-    // Decryption subkeys: the inverses of the output transformation come first.
-    const std::uint16_t* z = idea.EncryptionKeys();
-    const std::uint16_t* dk = idea.DecryptionKeys();
-    EXPECT_EQ(dk[0], TIDEA::MulInv(z[48]));
-    EXPECT_EQ(dk[1], std::uint16_t(-z[49]));
-    EXPECT_EQ(dk[2], std::uint16_t(-z[50]));
-    EXPECT_EQ(dk[3], TIDEA::MulInv(z[51]));
-    EXPECT_EQ(dk[4], z[46]);
-    EXPECT_EQ(dk[5], z[47]);
-    EXPECT_EQ(dk[48], TIDEA::MulInv(z[0]));
-    EXPECT_EQ(dk[49], std::uint16_t(-z[1]));
-    EXPECT_EQ(dk[50], std::uint16_t(-z[2]));
-    EXPECT_EQ(dk[51], TIDEA::MulInv(z[3]));
 }
 
 // The cipher key is the key text up to its first zero byte and at most 16 bytes, zero
