@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -580,6 +581,9 @@ private:
 
 std::string ExportJson(const TEntryTree& Tree)
 {
+    // Deeper levels share the last indent, so the text stays linear in the tree's size.
+    static constexpr std::size_t MaxIndentLevel = 40;
+    auto indent = [](std::size_t Level) { return 2 * std::min(Level, MaxIndentLevel); };
     std::string out = "{\n  \"format\": \"pardolin\",\n  \"version\": 1,\n  \"entries\": [";
     struct Frame
     {
@@ -594,7 +598,7 @@ std::string ExportJson(const TEntryTree& Tree)
             out += f.next == 0 ? "\n" : ",\n";
             const TOxMTreeItem* child = ChildOf(f.item, f.next++);
             const TEntryRec& e = *TEntryTree::Entry(child);
-            out.append(2 * (depth + 1), ' ');
+            out.append(indent(depth + 1), ' ');
             AppendEntryHead(out, e);
             if (!e.IsFolder && child->List.Count() == 0) {
                 out += '}';
@@ -613,7 +617,7 @@ std::string ExportJson(const TEntryTree& Tree)
                 out += any ? "\n  ]\n}\n" : "]\n}\n";
             } else {
                 out += '\n';
-                out.append(2 * depth, ' ');
+                out.append(indent(depth), ' ');
                 out += "]}";
             }
         }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@ std::string Printable(const AnsiString& Text)
 
 std::string ListTree(const TEntryTree& Tree)
 {
+    constexpr std::size_t MaxIndentLevel = 100;
     std::string out;
     std::vector<std::pair<const TOxMTreeItem*, std::int32_t>> stack{{Tree.Root(), 0}};
     while (!stack.empty()) {
@@ -44,7 +46,7 @@ std::string ListTree(const TEntryTree& Tree)
         }
         const auto* child = static_cast<const TOxMTreeItem*>(item->List.Get(next++));
         const TEntryRec& e = *TEntryTree::Entry(child);
-        out.append(2 * (stack.size() - 1), ' ');
+        out.append(2 * std::min(stack.size() - 1, MaxIndentLevel), ' ');
         if (e.IsFolder) {
             out += Printable(e.SiteName) + "/";
         } else {
