@@ -1,0 +1,505 @@
+#include "controls/OxTree.h"
+
+#include <memory>
+#include <vector>
+
+TOxTreeItem::TOxTreeItem(TCustomOxTree* Tree) : FTree(Tree)
+{
+    FColumnText.OnChange = [this](TStringList*) { ColumnTextChanged(); };
+}
+
+// The delete paths free the children first; an item frees only what it holds itself.
+TOxTreeItem::~TOxTreeItem() = default;
+
+TOxTreeItem* TOxTreeItem::Parent() const
+{
+    return FParentItem == FRootItem ? nullptr : FParentItem;
+}
+
+std::int32_t TOxTreeItem::Level() const
+{
+    std::int32_t level = 0;
+    for (const TOxTreeItem* p = FParentItem; p; p = p->FParentItem)
+        ++level;
+    return level;
+}
+
+std::int32_t TOxTreeItem::Index() const
+{
+    return FParentItem ? FParentItem->FChildren.IndexOf(const_cast<TOxTreeItem*>(this)) : -1;
+}
+
+std::int32_t TOxTreeItem::IndexOfChild(const TOxTreeItem* Child) const
+{
+    return FChildren.IndexOf(const_cast<TOxTreeItem*>(Child));
+}
+
+std::int32_t TOxTreeItem::VisibleIndex() const
+{
+    return FCollection ? FCollection->GetVisIndex(this) : -1;
+}
+
+TOxTreeItem* TOxTreeItem::GetFirstChild() const
+{
+    return HasChildren() ? Child(0) : nullptr;
+}
+
+TOxTreeItem* TOxTreeItem::GetNextChild(const TOxTreeItem* Child) const
+{
+    const std::int32_t i = Child->Index();
+    return i + 1 == FChildren.Count() ? nullptr : this->Child(i + 1);
+}
+
+TOxTreeItem* TOxTreeItem::GetPrevChild(const TOxTreeItem* Child) const
+{
+    const std::int32_t i = Child->Index();
+    return i == 0 ? nullptr : this->Child(i - 1);
+}
+
+bool TOxTreeItem::ParentsExpanded() const
+{
+    for (const TOxTreeItem* p = Parent(); p; p = p->Parent())
+        if (!p->Expanded())
+            return false;
+    return true;
+}
+
+bool TOxTreeItem::IsUnder(const TOxTreeItem* Item) const
+{
+    if (!Item)
+        return false;
+    for (const TOxTreeItem* p = this; p; p = p->Parent())
+        if (p == Item)
+            return true;
+    return false;
+}
+
+void TOxTreeItem::RowRefresh()
+{
+    if (!FTree)
+        return;
+    if (FTree->IsUpdating()) {
+        FTree->UpdatePending = true;
+    } else {
+        RedrawItem(true);
+        FTree->Update();
+    }
+}
+
+void TOxTreeItem::SetImageIndex(std::int32_t Value)
+{
+    if (Value == FImageIndex)
+        return;
+    FImageIndex = Value;
+    RowRefresh();
+}
+
+void TOxTreeItem::SetStateImageIndex(std::int32_t Value)
+{
+    if (Value == FStateImageIndex)
+        return;
+    FStateImageIndex = Value;
+    RowRefresh();
+}
+
+void TOxTreeItem::SetStateBits(TItemStates Value)
+{
+    if (((FState ^ Value) & StateBit(isExpanded)) != 0 && FTree)
+        FTree->VisibleOrderChanged();
+    FState = Value;
+}
+
+void TOxTreeItem::IncludeState(std::int32_t Bit)
+{
+    SetStateBits(static_cast<TItemStates>(FState | StateBit(Bit)));
+}
+
+void TOxTreeItem::ExcludeState(std::int32_t Bit)
+{
+    SetStateBits(static_cast<TItemStates>(FState & ~StateBit(Bit)));
+}
+
+void TOxTreeItem::SetText(const AnsiString& Value)
+{
+    FText = Value;
+    if (!FTree)
+        return;
+    FTree->DoItemChange(this, icmText);
+    if (!FTree->ShowColumns() && ParentsExpanded())
+        FTree->ItemWidthChanged();
+    RowRefresh();
+}
+
+void TOxTreeItem::ColumnTextChanged()
+{
+    if (!FTree)
+        return;
+    RedrawItem(true);
+    if (FTree->IsUpdating())
+        FTree->UpdatePending = true;
+    else
+        FTree->Update();
+}
+
+void TOxTreeItem::SetState(std::int32_t Index, bool Value)
+{
+    switch (Index) {
+    case isFocused:
+        if (FTree)
+            FTree->SetItemFocused(Value ? this : nullptr);
+        return;
+    case isSelected:
+        if (FTree && FTree->MultiSelect())
+            Value ? IncludeState(Index) : ExcludeState(Index);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+        Value ? IncludeState(Index) : ExcludeState(Index);
+        break;
+    default:
+        break;
+    }
+    if (!FTree)
+        return;
+    if ((Index == isBold || Index == isItalic) && !FTree->ShowColumns() && ParentsExpanded())
+        FTree->ItemWidthChanged();
+    FTree->DoItemChange(this, icmState);
+    RowRefresh();
+}
+
+std::int32_t TOxTreeItem::AddChild(TOxTreeItem* Child)
+{
+    const std::int32_t index = FChildren.Add(Child);
+    Child->FRootItem = FRootItem;
+    if (FTree) {
+        FTree->UpdatePending = true;
+        FTree->VisibleOrderChanged();
+    }
+    return index;
+}
+
+void TOxTreeItem::RemoveChild(TOxTreeItem* Child)
+{
+    if (FTree) {
+        const std::int32_t row = FTree->FVisibleRows.IndexOf(Child);
+        if (row >= 0)
+            FTree->FVisibleRows.Delete(row);
+        FTree->VisibleOrderChanged();
+    }
+    FChildren.Remove(Child);
+    if (FCollection)
+        --FCollection->FCount;
+}
+
+// One item whose children are gone: hand the focus on, forget every reference the tree
+// holds to it, announce it and free it.
+void TOxTreeItem::DeleteOne(TOxTreeItem* Child)
+{
+    TOxTreeItem* const parent = Child->FParentItem ? Child->FParentItem : this;
+    if (TCustomOxTree* tree = FTree) {
+        if (Child == tree->FItemFocused) {
+            if (!parent->FParentItem) {
+                tree->SetItemFocused(parent->GetPrevChild(Child));
+                if (!tree->FItemFocused)
+                    tree->SetItemFocused(parent->GetNextChild(Child));
+            } else {
+                tree->SetItemFocused(parent);
+            }
+        }
+        tree->ForgetItem(Child);
+        if (tree->FInplaceEditor)
+            tree->EndEdit(true);
+        const std::int32_t row = tree->FVisibleRows.IndexOf(Child);
+        if (row >= 0)
+            tree->FVisibleRows.Delete(row);
+        tree->DoItemDeletion(Child);
+        tree->VisibleOrderChanged();
+    }
+    parent->FChildren.Remove(Child);
+    if (Child->FCollection)
+        --Child->FCollection->FCount;
+    else if (FCollection)
+        --FCollection->FCount;
+    delete Child;
+    if (FTree)
+        FTree->UpdatePending = true;
+}
+
+void TOxTreeItem::DeleteChild(TOxTreeItem* Child)
+{
+    if (!Child)
+        return;
+    TOxTreeLock lock(FTree);
+    const bool wasVisible = FTree && FRootItem && FRootItem->Expanded() && Child->ParentsExpanded();
+    // Deepest first, first child first; an explicit stack keeps deep trees off the call stack.
+    std::vector<TOxTreeItem*> pending{Child};
+    while (!pending.empty()) {
+        TOxTreeItem* top = pending.back();
+        if (top->HasChildren()) {
+            pending.push_back(top->Child(0));
+            continue;
+        }
+        pending.pop_back();
+        DeleteOne(top);
+    }
+    if (FTree) {
+        FTree->UpdatePending = true;
+        // The rows and the count must follow a visible deletion even when no caller marks them.
+        if (wasVisible) {
+            FTree->CountDirty = true;
+            FTree->RowsDirty = true;
+            FTree->RepaintAll = true;
+        }
+    }
+    lock.Release();
+}
+
+void TOxTreeItem::DeleteChildren()
+{
+    while (HasChildren())
+        DeleteChild(Child(0));
+}
+
+void TOxTreeItem::MoveTo(TOxTreeItem* NewParent)
+{
+    if (NewParent == this)
+        return;
+    const TOxTreeItem* target = NewParent ? NewParent : FRootItem;
+    MoveToIns(NewParent, target->ChildCount());
+}
+
+void TOxTreeItem::MoveToIns(TOxTreeItem* NewParent, std::int32_t Index)
+{
+    if (NewParent == this)
+        return;
+    TOxTreeItem* const target = NewParent ? NewParent : FRootItem;
+    if (target == this)
+        return;
+    if (target->IsUnder(this))
+        throw EOxTreeError("Can't move Item to one of its subitems.");
+    const std::int32_t old = FParentItem->FChildren.IndexOf(this);
+    std::int32_t index = Index;
+    if (FParentItem == target && old >= 0 && old < index)
+        --index;
+    // Checked before the item leaves its parent, so that a bad position loses nothing.
+    const std::int32_t limit = target->ChildCount() - (FParentItem == target && old >= 0 ? 1 : 0);
+    if (index < 0 || index > limit)
+        throw EListError("List index out of bounds.");
+    TOxTreeLock lock(FTree);
+    FParentItem->RemoveChild(this);
+    target->FChildren.Insert(index, this);
+    FParentItem = target;
+    if (FCollection)
+        ++FCollection->FCount;
+    if (FTree) {
+        FTree->VisibleOrderChanged();
+        FTree->CountDirty = true;
+        FTree->RowsDirty = true;
+        FTree->UpdatePending = true;
+    }
+    lock.Release();
+}
+
+void TOxTreeItem::ExchangeChildren(std::int32_t Index1, std::int32_t Index2)
+{
+    void* a = FChildren.Get(Index1);
+    void* b = FChildren.Get(Index2);
+    FChildren.Put(Index1, b);
+    FChildren.Put(Index2, a);
+    if (FTree)
+        FTree->VisibleOrderChanged();
+}
+
+// The first half of Expand/Collapse for one item: the veto, then the lock and the state.
+// Proceed tells whether the item took the lock (and its children are to be visited).
+void TOxTreeItem::ExpandOne(bool Expanding, bool& Proceed)
+{
+    bool canProcess = true;
+    if (FTree) {
+        if (Expanding)
+            FTree->DoItemExpanding(this, canProcess);
+        else
+            FTree->DoItemCollapsing(this, canProcess);
+    }
+    Proceed = canProcess;
+    if (!canProcess)
+        return;
+    if (FTree) {
+        FTree->SetIsUpdating(true);
+        FTree->CountDirty = true;
+    }
+    Expanding ? IncludeState(isExpanded) : ExcludeState(isExpanded);
+    if (FTree) {
+        if (Expanding)
+            FTree->DoItemExpand(this);
+        else
+            FTree->DoItemCollapse(this);
+    }
+}
+
+void TOxTreeItem::ExpandFinish(bool Expanding)
+{
+    if (!FTree)
+        return;
+    if (!FTree->ShowColumns() && ParentsExpanded())
+        FTree->ContentWidth = -1;
+    FTree->RowsDirty = true;
+    if (!Expanding)
+        FTree->RepaintAll = true;
+    FTree->UpdatePending = true;
+    FTree->SetIsUpdating(false);
+}
+
+void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive)
+{
+    bool proceed = false;
+    ExpandOne(Expanding, proceed);
+    if (!proceed)
+        return;
+    struct Frame
+    {
+        TOxTreeItem* Item;
+        std::int32_t Next;
+    };
+    // Pre-order with one lock per expanded item, released after its subtree; an explicit
+    // stack keeps deep trees off the call stack.
+    std::vector<Frame> stack{{this, 0}};
+    try {
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (Recursive && f.Next < f.Item->ChildCount()) {
+                TOxTreeItem* child = f.Item->Child(f.Next++);
+                child->ExpandOne(Expanding, proceed);
+                if (proceed)
+                    stack.push_back({child, 0});
+                continue;
+            }
+            TOxTreeItem* done = f.Item;
+            stack.pop_back();
+            done->ExpandFinish(Expanding);
+        }
+    } catch (...) {
+        if (FTree)
+            for (std::size_t i = 0; i < stack.size(); ++i)
+                FTree->ReleaseAfterException();
+        throw;
+    }
+}
+
+void TOxTreeItem::Expand(bool Recursive)
+{
+    ExpandCollapse(true, Recursive);
+}
+
+void TOxTreeItem::Collapse(bool Recursive)
+{
+    ExpandCollapse(false, Recursive);
+}
+
+void TOxTreeItem::SetExpanded(bool Value)
+{
+    if (Value == Expanded())
+        return;
+    TOxTreeLock lock(FTree);
+    Value ? Expand(false) : Collapse(false);
+    if (FTree) {
+        FTree->CountDirty = true;
+        FTree->RowsDirty = true;
+        FTree->UpdatePending = true;
+    }
+    lock.Release();
+}
+
+void TOxTreeItem::MakeVisible()
+{
+    TOxTreeLock lock(FTree);
+    for (TOxTreeItem* p = FParentItem; p && p != FRootItem; p = p->FParentItem)
+        p->Expand(false);
+    if (FTree) {
+        FTree->RowsDirty = true;
+        FTree->CountDirty = true;
+        FTree->UpdatePending = true;
+    }
+    lock.Release();
+}
+
+void TOxTreeItem::RedrawItem(bool DoCheck)
+{
+    if (!FTree)
+        return;
+    TRect r;
+    FTree->GetRowRect(FTree->FVisibleRows.IndexOf(this), r);
+    r.Bottom += 1;
+    if (DoCheck && r.IsEmpty())
+        return;
+    FTree->InvalidateClientRect(r);
+}
+
+void TOxTreeItem::CopyFields(const TOxTreeItem& Source)
+{
+    FText = Source.FText;
+    FColumnText.Assign(Source.FColumnText);
+    Data = Source.Data;
+    Color = Source.Color;
+    RowBkColor = Source.RowBkColor;
+    SetStateBits(Source.FState);
+    ParentStyle = Source.ParentStyle;
+    ParentColors = Source.ParentColors;
+    FImageIndex = Source.FImageIndex;
+    FStateImageIndex = Source.FStateImageIndex;
+}
+
+void TOxTreeItem::Assign(const TPersistent& ASource)
+{
+    const auto* from = dynamic_cast<const TOxTreeItem*>(&ASource);
+    if (!from) {
+        TPersistent::Assign(ASource);
+        return;
+    }
+    const TOxTreeItem& Source = *from;
+    if (&Source == this)
+        return;
+    // Deleting the children first would free the source itself.
+    if (Source.IsUnder(this) || (FParentItem == nullptr && Source.FRootItem == this))
+        throw EOxTreeError("Can't assign an item from one of its subitems.");
+    TOxTreeLock lock(FTree);
+    DeleteChildren();
+    CopyFields(Source);
+    struct Frame
+    {
+        TOxTreeItem* Dest;
+        const TOxTreeItem* Source;
+        std::int32_t Next;
+    };
+    std::vector<Frame> stack{{this, &Source, 0}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.Next >= f.Source->ChildCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const TOxTreeItem* src = f.Source->Child(f.Next++);
+        TOxTreeItem* const dest = f.Dest;
+        std::unique_ptr<TOxTreeItem> copy(FCollection ? FCollection->CreateItem(FTree) : new TOxTreeItem(FTree));
+        copy->FCollection = dest->FCollection;
+        copy->FParentItem = dest;
+        dest->FChildren.Add(copy.get());
+        TOxTreeItem* const item = copy.release();
+        item->FRootItem = dest->FRootItem;
+        if (item->FCollection)
+            ++item->FCollection->FCount;
+        item->CopyFields(*src);
+        stack.push_back({item, src, 0});
+    }
+    if (FTree) {
+        FTree->VisibleOrderChanged();
+        FTree->UpdatePending = true;
+        FTree->CountDirty = true;
+        FTree->RowsDirty = true;
+        FTree->RepaintAll = true;
+    }
+    lock.Release();
+}
