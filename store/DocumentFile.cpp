@@ -104,7 +104,7 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
     }
 }
 
-void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password)
+void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password, bool CreateOnly)
 {
     TDirectMemoryStream plain;
     try {
@@ -118,7 +118,7 @@ void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiStr
             plain.SaveToStream(Out);
         else
             EncipherDocument(plain, Out, Password);
-    });
+    }, CreateOnly);
 }
 
 void LoadDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password)

@@ -44,5 +44,7 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password);
 // The file forms. Their exceptions name the file. A save replaces the file only once
 // the new one is completely on the disk (SafeReplaceFile); while saving or reading,
 // other writers are shut out.
-void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password);
+// CreateOnly: fail, changing nothing, when the file exists.
+void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password,
+                      bool CreateOnly = false);
 void LoadDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password);

@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -108,7 +109,7 @@ void SyncFolder(const std::string& Folder)
 
 } // namespace
 
-void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write)
+void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write, bool CreateOnly)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -133,6 +134,8 @@ void SafeReplaceFile(const std::string& FileName, const std::function<void(TStre
             Fail(FileName, std::strerror(errno));
         }
     }
+    if (old.Get() >= 0 && CreateOnly)
+        Fail(FileName, "the file exists already");
     if (old.Get() >= 0) {
         if (::fstat(old.Get(), &oldStat) != 0)
             Fail(FileName, std::strerror(errno));
@@ -176,8 +179,9 @@ void SafeReplaceFile(const std::string& FileName, const std::function<void(TStre
             Fail(FileName, std::strerror(errno));
         if (!temp.Close())
             Fail(FileName, std::strerror(errno));
-        if (::rename(tempName.c_str(), target.c_str()) != 0)
-            Fail(FileName, std::strerror(errno));
+        const unsigned flags = CreateOnly ? RENAME_NOREPLACE : 0;
+        if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, target.c_str(), flags) != 0)
+            Fail(FileName, errno == EEXIST ? std::string("the file exists already") : std::strerror(errno));
     } catch (...) {
         ::unlink(tempName.c_str());
         throw;

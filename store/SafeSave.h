@@ -13,4 +13,7 @@
 // cannot be replaced, also when another program holds the file.
 // A new file is readable by its owner only; an existing one keeps its mode and owner.
 // A symbolic link is followed: the file it names is replaced, the link stays.
-void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write);
+// With CreateOnly the save fails, changing nothing, when FileName exists (also when
+// it appears while the new file is being written).
+void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write,
+                     bool CreateOnly = false);

@@ -1,0 +1,353 @@
+// pardolin-cli as users run it: the real executable, in a session of its own (no
+// controlling terminal unless the test gives it one).
+
+#include "base/OxTools.h"
+#include "store/DocumentFile.h"
+#include "store/EntryTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with Args, feeding Input on its standard input. With a terminal
+// (the slave side of a pseudo-terminal) the program gets it as its controlling
+// terminal; Master then talks to it.
+Result RunCli(const std::vector<std::string>& Args, const std::string& Input, const char* Terminal = nullptr)
+{
+    int in[2], out[2], err[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (Terminal != nullptr) {
+            const int tty = open(Terminal, O_RDWR); // becomes the controlling terminal
+            if (tty < 0)
+                _exit(99);
+        }
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        std::vector<char*> argv;
+        std::string program = PARDOLIN_CLI;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = Args;
+        for (std::string& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(98);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!Input.empty())
+        (void)!write(in[1], Input.data(), Input.size());
+    close(in[1]);
+    Result r;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&r.out, &r.err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0 && errno == EINTR)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                sinks[i]->append(buffer, std::size_t(n));
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string PlainStream(const std::string& file, const std::string& password)
+{
+    TEntryTree tree;
+    LoadDocumentFile(file, tree, password);
+    TDirectMemoryStream s;
+    tree.SaveToStream(s);
+    return std::string(static_cast<const char*>(s.Memory()), std::size_t(s.Size()));
+}
+
+const std::string SampleJson = R"({"format": "pardolin", "version": 1, "entries": [
+  {"type": "folder", "name": "Web", "children": [
+    {"type": "record", "name": "Mail", "url": "https://mail.example", "username": "bob",
+     "account": "12-34", "password": "hunter2", "info": "line one\r\nline two"},
+    {"type": "folder", "flag": 3, "name": "Old", "children": []}]},
+  {"type": "record", "name": "Bank", "url": "", "username": "alice", "account": "", "password": "pin",
+   "info": "", "children": [{"type": "record", "name": "Card", "password": "1234"}]}]})";
+
+class CliProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("pardolin-cli-" + std::to_string(getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        WriteFile(Path("sample.json"), SampleJson);
+        const Result r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("doc.pdl"),
+                              "--password-stdin"},
+                             "s3cret\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(CliProgram, ListShowsTheTreeWithSecretsMasked)
+{
+    const Result r = RunCli({"list", Path("doc.pdl"), "--password-stdin"}, "s3cret\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Web/\n"
+                     "  Mail | https://mail.example | bob | ****** | ****** | line one line two\n"
+                     "  Old/\n"
+                     "Bank |  | alice | ****** | ****** | \n"
+                     "  Card |  |  | ****** | ****** | \n");
+    EXPECT_EQ(r.out.find("hunter2"), std::string::npos);
+}
+
+TEST_F(CliProgram, JsonExportThenImportReproducesTheRecordStream)
+{
+    const Result e = RunCli({"export", Path("doc.pdl"), "--format", "json", "--password-stdin"}, "s3cret\n");
+    ASSERT_EQ(e.code, 0) << e.err;
+    EXPECT_NE(e.err.find("not encrypted"), std::string::npos);
+    EXPECT_NE(e.out.find("\"password\": \"hunter2\""), std::string::npos);
+    WriteFile(Path("again.json"), e.out);
+    const Result i = RunCli({"import", Path("again.json"), "--format=json", "--output", Path("again.pdl"),
+                          "--password-stdin"},
+                         "other\n");
+    ASSERT_EQ(i.code, 0) << i.err;
+    EXPECT_EQ(PlainStream(Path("again.pdl"), "other"), PlainStream(Path("doc.pdl"), "s3cret"));
+}
+
+TEST_F(CliProgram, CsvExportToANewFileOnly)
+{
+    const std::string out = Path("out.csv");
+    Result r = RunCli({"export", Path("doc.pdl"), "--format", "csv", "--output", out, "--password-stdin"}, "s3cret\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ((std::filesystem::status(out).permissions() & std::filesystem::perms::all),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string csv = ReadFile(out);
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"");
+    EXPECT_NE(csv.find("\"Root/Web\",\"Mail\",\"bob\",\"hunter2\",\"https://mail.example\","
+                       "\"line one\r\nline two\r\nAccount number: 12-34\""),
+              std::string::npos);
+
+    r = RunCli({"export", Path("doc.pdl"), "--format", "csv", "--output", out, "--password-stdin"}, "s3cret\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(out), std::string::npos);
+    EXPECT_EQ(ReadFile(out), csv);
+
+    WriteFile(Path("keepass.csv"), csv);
+    r = RunCli({"import", Path("keepass.csv"), "--format", "csv", "--output", Path("fromcsv.pdl"), "--password-stdin"},
+            "x\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = RunCli({"list", Path("fromcsv.pdl"), "--password-stdin"}, "x\n");
+    EXPECT_EQ(r.out, "Web/\n"
+                     "  Mail | https://mail.example | bob | ****** | ****** | line one line two\n"
+                     "Bank |  | alice | ****** | ****** | \n"
+                     "Bank/\n"
+                     "  Card |  |  | ****** | ****** | \n");
+}
+
+TEST_F(CliProgram, PasswdReEnciphersUnderTheNewPassword)
+{
+    const std::string before = PlainStream(Path("doc.pdl"), "s3cret");
+    Result r = RunCli({"passwd", Path("doc.pdl"), "--password-stdin"}, "s3cret\nn3w\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(PlainStream(Path("doc.pdl"), "n3w"), before);
+    EXPECT_EQ(RunCli({"verify", Path("doc.pdl"), "--password-stdin"}, "s3cret\n").code, 1);
+
+    // A wrong old password changes nothing.
+    const std::string file = ReadFile(Path("doc.pdl"));
+    r = RunCli({"passwd", Path("doc.pdl"), "--password-stdin"}, "wrong\nother\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadFile(Path("doc.pdl")), file);
+}
+
+TEST_F(CliProgram, VerifyAndReadFailuresGiveOneLineNamingTheFile)
+{
+    Result r = RunCli({"verify", Path("doc.pdl"), "--password-stdin"}, "s3cret\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("5 entries"), std::string::npos) << r.out;
+
+    WriteFile(Path("junk.pdl"), "not a document, just text");
+    struct Case
+    {
+        std::string file;
+        std::string password;
+    };
+    for (const Case& c : {Case{Path("doc.pdl"), "WRONGPW"}, Case{Path("junk.pdl"), "WRONGPW"},
+                          Case{Path("missing.pdl"), "WRONGPW"}, Case{dir.string(), "WRONGPW"}}) {
+        for (const char* command : {"verify", "list"}) {
+            r = RunCli({command, c.file, "--password-stdin"}, c.password + "\n");
+            EXPECT_EQ(r.code, 1) << command << " " << c.file;
+            EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_EQ(r.err.find("WRONGPW"), std::string::npos);
+            EXPECT_TRUE(r.out.empty());
+        }
+    }
+}
+
+TEST_F(CliProgram, ImportFailuresWriteNothing)
+{
+    WriteFile(Path("bad.json"), "{\"format\": \"pardolin\", \"version\": 1,\n \"entries\": [{}]}");
+    Result r = RunCli({"import", Path("bad.json"), "--format", "json", "--output", Path("new.pdl"), "--password-stdin"},
+                   "x\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(Path("bad.json") + "\", line 2:"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
+
+    const std::string file = ReadFile(Path("doc.pdl"));
+    r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("doc.pdl"), "--password-stdin"},
+            "x\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadFile(Path("doc.pdl")), file);
+}
+
+TEST_F(CliProgram, EmptyPasswordSavesUnencryptedWithAWarning)
+{
+    const Result r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("plain.pdl"),
+                          "--password-stdin"},
+                         "\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("unencrypted"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("plain.pdl")).find("hunter2"), std::string::npos);
+    EXPECT_EQ(RunCli({"verify", Path("plain.pdl"), "--password-stdin"}, "\n").code, 0);
+}
+
+TEST_F(CliProgram, UsageErrorsExitWithTwo)
+{
+    const std::string doc = Path("doc.pdl");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", doc},
+        {"list"},
+        {"list", doc, "extra"},
+        {"list", doc, "--password", "s3cret"},
+        {"list", doc, "--password=s3cret"},
+        {"list", doc, "--bogus"},
+        {"list", doc, "--format", "json"},
+        {"verify", doc, "--output", "x"},
+        {"export", doc},
+        {"export", doc, "--format", "xml"},
+        {"import", Path("sample.json"), "--format", "json"},
+        {"export", doc, "--format"},
+        {"list", doc, "--codepage", "no-such-code-page", "--password-stdin"},
+    };
+    for (const auto& args : cases) {
+        const Result r = RunCli(args, "s3cret\n");
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        EXPECT_EQ(r.code, 2) << line << r.err;
+        EXPECT_FALSE(r.err.empty()) << line;
+        EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << line;
+    }
+    const Result help = RunCli({"--help"}, "");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("usage: pardolin-cli"), std::string::npos);
+}
+
+TEST_F(CliProgram, WithoutATerminalThePasswordIsNotAskedFor)
+{
+    const Result r = RunCli({"list", Path("doc.pdl")}, "s3cret\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--password-stdin"), std::string::npos);
+    EXPECT_EQ(RunCli({"list", Path("doc.pdl"), "--password-stdin"}, "").code, 2); // no line at all
+}
+
+TEST_F(CliProgram, TerminalPasswordIsReadWithoutEcho)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    // The "user" types once the prompt shows, that is after echo was turned off, and
+    // then reads everything the terminal shows until the program has closed it.
+    const pid_t helper = fork();
+    if (helper == 0) {
+        std::string seen;
+        char buffer[256];
+        while (seen.find("Password for") == std::string::npos) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                _exit(1);
+            seen.append(buffer, std::size_t(n));
+        }
+        (void)!write(master, "s3cret\n", 7);
+        while (true) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, std::size_t(n));
+        }
+        _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
+    }
+    const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
+    close(master);
+    int status = 0;
+    waitpid(helper, &status, 0);
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed";
+}
+
+} // namespace
