@@ -319,7 +319,8 @@ void TDragManager::ControlDestroyed(TDragControl& Control)
     }
     if (FObject != nullptr) {
         FRetired.push_back(std::move(FObject));
-        QMetaObject::invokeMethod(this, [this] { FRetired.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FRetired.clear(); }, Qt::QueuedConnection);
     }
     Reset();
 }

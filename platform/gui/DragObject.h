@@ -14,8 +14,7 @@ class TDragControl;
 class TDragManager;
 
 // The notices a control under the cursor receives during a drag.
-enum TDragMessage
-{
+enum TDragMessage {
     dmDragEnter,
     dmDragLeave,
     dmDragMove,
@@ -24,8 +23,7 @@ enum TDragMessage
 };
 
 // The state passed to DragOver: the notice that asks for the accept answer.
-enum TDragState
-{
+enum TDragState {
     dsDragEnter,
     dsDragLeave,
     dsDragMove,

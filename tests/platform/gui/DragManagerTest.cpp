@@ -1,5 +1,6 @@
 #include "platform/gui/DragManager.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -23,11 +24,16 @@ namespace {
 std::string Name(TDragMessage Msg)
 {
     switch (Msg) {
-    case dmDragEnter: return "enter";
-    case dmDragLeave: return "leave";
-    case dmDragMove: return "move";
-    case dmDragDrop: return "drop";
-    case dmDragCancel: return "cancel";
+    case dmDragEnter:
+        return "enter";
+    case dmDragLeave:
+        return "leave";
+    case dmDragMove:
+        return "move";
+    case dmDragDrop:
+        return "drop";
+    case dmDragCancel:
+        return "cancel";
     }
     return "?";
 }
@@ -254,18 +260,24 @@ TEST_F(DragManagerTest, DragsThatEndWithoutADrop)
         std::vector<std::string> Expected;
     };
     const std::vector<Case> Cases = {
-        {"released over a refusing target", false,
+        {"released over a refusing target",
+         false,
          [](DragManagerTest& T) { T.Release(T.Right, QPoint(20, 30)); },
          {"R leave 20,30", "R cancel 20,30", "L end"}},
-        {"released over no control", true,
+        {"released over no control",
+         true,
          [](DragManagerTest& T) { T.Release(T.Right, QPoint(-20, 30)); },
          {"R leave 20,30", "L end"}},
-        {"escape over an accepting target", true,
+        {"escape over an accepting target",
+         true,
          [](DragManagerTest& T) { QTest::keyClick(&T.Window, Qt::Key_Escape); },
          {"R leave 20,30", "R cancel 20,30", "L end"}},
-        {"cancelled by the program", true, [](DragManagerTest& T) { T.Left->EndDrag(false); },
+        {"cancelled by the program",
+         true,
+         [](DragManagerTest& T) { T.Left->EndDrag(false); },
          {"R leave 20,30", "R cancel 20,30", "L end"}},
-        {"the application loses the focus", true,
+        {"the application loses the focus",
+         true,
          [](DragManagerTest&) {
              QEvent Deactivate(QEvent::ApplicationDeactivate);
              QCoreApplication::sendEvent(qApp, &Deactivate);
@@ -277,7 +289,9 @@ TEST_F(DragManagerTest, DragsThatEndWithoutADrop)
         Log.clear();
         Left->Ends = 0;
         Left->EndTarget = Right;
-        Right->AcceptRule = [Accepts = C.RightAccepts](TDragObject&, TDragState, int, int) { return Accepts; };
+        Right->AcceptRule = [Accepts = C.RightAccepts](TDragObject&, TDragState, int, int) {
+            return Accepts;
+        };
         StartOnLeft();
         Move(Right, QPoint(20, 30));
         Log.clear();
@@ -441,7 +455,8 @@ TEST_F(DragManagerTest, HandlerMayCancelTheDragItIsAskedAbout)
     StartOnLeft();
     Log.clear();
     Move(Right, QPoint(20, 30));
-    EXPECT_THAT(Log, ElementsAre("L leave 10,16", "R enter 20,30", "R leave 20,30", "R cancel 20,30", "L end"));
+    EXPECT_THAT(Log,
+                ElementsAre("L leave 10,16", "R enter 20,30", "R leave 20,30", "R cancel 20,30", "L end"));
     EXPECT_EQ(Left->Ends, 1);
     EXPECT_FALSE(Manager().Pending());
 }
@@ -457,6 +472,33 @@ TEST_F(DragManagerTest, SourceMayStartAnotherDragFromItsEndNotice)
     EXPECT_EQ(Manager().Source(), Right);
     Manager().CancelDrag();
     EXPECT_EQ(Right->Ends, 1);
+}
+
+// A scroll area reports in its viewport's coordinates, whatever frame surrounds the viewport.
+class TDragArea : public QAbstractScrollArea, public TDragControl
+{
+public:
+    explicit TDragArea(QWidget* Parent) : QAbstractScrollArea(Parent) { setViewportMargins(0, 12, 0, 0); }
+    QWidget* DragClientWidget() override { return viewport(); }
+    void DragMsg(TDragMessage Msg, TDragObject& Source, TPoint Pos, bool& Accept) override
+    {
+        Notices.push_back(Name(Msg) + " " + std::to_string(Pos.X) + "," + std::to_string(Pos.Y));
+        TDragControl::DragMsg(Msg, Source, Pos, Accept);
+    }
+    std::vector<std::string> Notices;
+};
+
+TEST_F(DragManagerTest, ScrollAreaHearsItsViewportCoordinates)
+{
+    auto* Area = new TDragArea(&Window);
+    Area->setGeometry(100, 0, 50, 100);
+    Area->show();
+    ASSERT_GT(Area->viewport()->mapTo(Area, QPoint(0, 0)).y(), 12);
+    StartOnLeft();
+    Move(Area->viewport(), QPoint(7, 9));
+    EXPECT_THAT(Area->Notices, ElementsAre("enter 7,9", "move 7,9"));
+    Release(Area->viewport(), QPoint(7, 9));
+    EXPECT_THAT(Area->Notices, ElementsAre("enter 7,9", "move 7,9", "leave 7,9", "cancel 7,9"));
 }
 
 } // namespace
