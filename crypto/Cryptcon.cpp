@@ -210,9 +210,15 @@ void TCrypto::EncipherBuffer()
 {
     CheckBuffer();
     switch (FCipherMode) {
-    case ECBMode: RunECB(true); break;
-    case CBCMode: EncipherCBC(); break;
-    case CFBMode: RunCFB(true); break;
+    case ECBMode:
+        RunECB(true);
+        break;
+    case CBCMode:
+        EncipherCBC();
+        break;
+    case CFBMode:
+        RunCFB(true);
+        break;
     }
 }
 
@@ -220,9 +226,15 @@ void TCrypto::DecipherBuffer()
 {
     CheckBuffer();
     switch (FCipherMode) {
-    case ECBMode: RunECB(false); break;
-    case CBCMode: DecipherCBC(); break;
-    case CFBMode: RunCFB(false); break;
+    case ECBMode:
+        RunECB(false);
+        break;
+    case CBCMode:
+        DecipherCBC();
+        break;
+    case CFBMode:
+        RunCFB(false);
+        break;
     }
 }
 

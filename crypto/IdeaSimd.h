@@ -13,8 +13,7 @@ namespace {
 
 // Multiplication modulo 65537 in every lane, the word 0 standing for 65536:
 // lo - hi, plus 1 when lo < hi; 1 - a - b when a factor is 0.
-template <class V>
-inline typename V::T MulLanes(typename V::T a, typename V::T b)
+template <class V> inline typename V::T MulLanes(typename V::T a, typename V::T b)
 {
     using T = typename V::T;
     const T zero = V::Zero();
@@ -30,8 +29,7 @@ inline typename V::T MulLanes(typename V::T a, typename V::T b)
 // The same product when the subkey k is known not to be 0: then only a data word of 0
 // (65536) needs care, and its product 65536 * k = -k is 1 - k; for every other word
 // lo and hi are the true halves of the product.
-template <class V>
-inline typename V::T MulByKey(typename V::T a, typename V::T k, typename V::T oneMinusK)
+template <class V> inline typename V::T MulByKey(typename V::T a, typename V::T k, typename V::T oneMinusK)
 {
     using T = typename V::T;
     const T lo = V::MulLo(a, k);
@@ -43,8 +41,7 @@ inline typename V::T MulByKey(typename V::T a, typename V::T k, typename V::T on
 // The subkeys as vectors, each broadcast, with 1 - k beside it. Fast is true when no
 // multiplication subkey is 0, so that MulByKey serves all of them. Key material: wiped
 // when released.
-template <class V>
-struct VectorKeys
+template <class V> struct VectorKeys
 {
     typename V::T K[52];
     typename V::T OneMinusK[52];
@@ -60,16 +57,15 @@ struct VectorKeys
             K[i] = V::Set(Keys[i]);
             OneMinusK[i] = V::Set(std::uint16_t(1 - Keys[i]));
             const int place = i % 6;
-            const bool multiplies = i < 48 ? place == 0 || place == 3 || place == 4 || place == 5
-                                           : i == 48 || i == 51;
+            const bool multiplies =
+                i < 48 ? place == 0 || place == 3 || place == 4 || place == 5 : i == 48 || i == 51;
             if (multiplies && Keys[i] == 0)
                 Fast = false;
         }
     }
 };
 
-template <class V, bool Fast>
-inline typename V::T Mul(typename V::T a, const VectorKeys<V>& k, int i)
+template <class V, bool Fast> inline typename V::T Mul(typename V::T a, const VectorKeys<V>& k, int i)
 {
     if constexpr (Fast)
         return MulByKey<V>(a, k.K[i], k.OneMinusK[i]);
@@ -79,8 +75,7 @@ inline typename V::T Mul(typename V::T a, const VectorKeys<V>& k, int i)
 
 // G groups of four vectors; each group holds 4 * sizeof(T) / 8 blocks, transposed
 // within 128-bit lanes so that x[g][i] holds word i of every block of the group.
-template <class V, int G, bool Fast>
-inline void CryptGroups(const VectorKeys<V>& K, std::uint8_t* Data)
+template <class V, int G, bool Fast> inline void CryptGroups(const VectorKeys<V>& K, std::uint8_t* Data)
 {
     using T = typename V::T;
     T x[G][4];
@@ -158,8 +153,7 @@ inline void CryptWithKeys(const VectorKeys<V>& K, const std::uint16_t* Keys, std
         IdeaKernel::CryptPortable(Keys, Data, Blocks);
 }
 
-template <class V>
-inline void CryptVectors(const std::uint16_t* Keys, std::uint8_t* Data, std::size_t Blocks)
+template <class V> inline void CryptVectors(const std::uint16_t* Keys, std::uint8_t* Data, std::size_t Blocks)
 {
     const VectorKeys<V> K(Keys);
     if (K.Fast)

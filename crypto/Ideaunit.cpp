@@ -144,9 +144,15 @@ void TIDEA::ExpandKey(const std::uint8_t* CipherKey)
         z[i] = std::uint16_t(CipherKey[2 * i] << 8 | CipherKey[2 * i + 1]);
     for (int i = 8; i < 52; ++i) {
         switch (i % 8) {
-        case 6: z[i] = std::uint16_t((z[i - 7] & 0x7F) << 9 | z[i - 14] >> 7); break;
-        case 7: z[i] = std::uint16_t((z[i - 15] & 0x7F) << 9 | z[i - 14] >> 7); break;
-        default: z[i] = std::uint16_t((z[i - 7] & 0x7F) << 9 | z[i - 6] >> 7); break;
+        case 6:
+            z[i] = std::uint16_t((z[i - 7] & 0x7F) << 9 | z[i - 14] >> 7);
+            break;
+        case 7:
+            z[i] = std::uint16_t((z[i - 15] & 0x7F) << 9 | z[i - 14] >> 7);
+            break;
+        default:
+            z[i] = std::uint16_t((z[i - 7] & 0x7F) << 9 | z[i - 6] >> 7);
+            break;
         }
     }
     BuildDecryptionKeys();

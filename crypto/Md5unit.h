@@ -39,7 +39,7 @@ private:
     void HashFile();
 
     std::uint32_t FState[4] = {};
-    std::uint64_t FLength = 0;           // bytes hashed so far
-    std::uint8_t FPending[64] = {};      // a block not yet complete
+    std::uint64_t FLength = 0;      // bytes hashed so far
+    std::uint8_t FPending[64] = {}; // a block not yet complete
     std::size_t FPendingSize = 0;
 };

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -97,10 +99,22 @@ void IdeaEcbGcrypt(benchmark::State& state, bool Encipher)
     state.SetBytesProcessed(state.iterations() * StreamSize);
 }
 
-void IdeaEcbEncipher(benchmark::State& state) { IdeaEcb(state, true); }
-void IdeaEcbEncipher_libgcrypt(benchmark::State& state) { IdeaEcbGcrypt(state, true); }
-void IdeaEcbDecipher(benchmark::State& state) { IdeaEcb(state, false); }
-void IdeaEcbDecipher_libgcrypt(benchmark::State& state) { IdeaEcbGcrypt(state, false); }
+void IdeaEcbEncipher(benchmark::State& state)
+{
+    IdeaEcb(state, true);
+}
+void IdeaEcbEncipher_libgcrypt(benchmark::State& state)
+{
+    IdeaEcbGcrypt(state, true);
+}
+void IdeaEcbDecipher(benchmark::State& state)
+{
+    IdeaEcb(state, false);
+}
+void IdeaEcbDecipher_libgcrypt(benchmark::State& state)
+{
+    IdeaEcbGcrypt(state, false);
+}
 
 // The block routines alone over 4096-byte chunks of a 1 MiB buffer that stays in cache.
 void IdeaBlocks(benchmark::State& state, IdeaKernel::Routine Routine, bool Usable)
@@ -121,9 +135,18 @@ void IdeaBlocks(benchmark::State& state, IdeaKernel::Routine Routine, bool Usabl
     state.SetBytesProcessed(state.iterations() * std::int64_t(data.size()));
 }
 
-void IdeaBlocksPortable(benchmark::State& state) { IdeaBlocks(state, IdeaKernel::CryptPortable, true); }
-void IdeaBlocksSse2(benchmark::State& state) { IdeaBlocks(state, IdeaKernel::CryptSse2, IdeaKernel::HasSse2()); }
-void IdeaBlocksAvx2(benchmark::State& state) { IdeaBlocks(state, IdeaKernel::CryptAvx2, IdeaKernel::HasAvx2()); }
+void IdeaBlocksPortable(benchmark::State& state)
+{
+    IdeaBlocks(state, IdeaKernel::CryptPortable, true);
+}
+void IdeaBlocksSse2(benchmark::State& state)
+{
+    IdeaBlocks(state, IdeaKernel::CryptSse2, IdeaKernel::HasSse2());
+}
+void IdeaBlocksAvx2(benchmark::State& state)
+{
+    IdeaBlocks(state, IdeaKernel::CryptAvx2, IdeaKernel::HasAvx2());
+}
 
 void Md5(benchmark::State& state)
 {
@@ -167,13 +190,21 @@ BENCHMARK(Md5_libgcrypt)->Arg(64)->Arg(1 << 20);
 class TPairReporter : public benchmark::ConsoleReporter
 {
 public:
+    explicit TPairReporter(OutputOptions Options) : ConsoleReporter(Options) {}
+
     void ReportRuns(const std::vector<Run>& Runs) override
     {
         ConsoleReporter::ReportRuns(Runs);
+        // One figure per benchmark: the median when repetitions are asked for.
         for (const Run& run : Runs) {
             const auto found = run.counters.find("bytes_per_second");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && found != run.counters.end())
-                FRates[run.benchmark_name()] = found->second.value;
+            if (run.error_occurred || found == run.counters.end())
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && !FMedians.count(run.run_name.str())))
+                FRates[run.run_name.str()] = found->second.value;
+            if (median)
+                FMedians.insert(run.run_name.str());
         }
     }
 
@@ -202,7 +233,31 @@ public:
 
 private:
     std::map<std::string, double> FRates;
+    std::set<std::string> FMedians;
 };
+
+// The console options the library would pick: colour on a terminal unless
+// --benchmark_color says otherwise, tabular counters when asked for.
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv)
+{
+    bool color = isatty(STDOUT_FILENO) != 0, tabular = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_color=", 0) == 0) {
+            const std::string v = arg.substr(18);
+            color = v == "true" || v == "yes" || v == "1" || v == "always" || (v == "auto" && color);
+        } else if (arg.rfind("--benchmark_counters_tabular=", 0) == 0) {
+            const std::string v = arg.substr(29);
+            tabular = v == "true" || v == "yes" || v == "1";
+        }
+    }
+    int options = benchmark::ConsoleReporter::OO_None;
+    if (color)
+        options |= benchmark::ConsoleReporter::OO_Color;
+    if (tabular)
+        options |= benchmark::ConsoleReporter::OO_Tabular;
+    return benchmark::ConsoleReporter::OutputOptions(options);
+}
 
 } // namespace
 
@@ -211,13 +266,15 @@ int main(int argc, char** argv)
     // The summary goes with the console format only; other formats get the library's reporters.
     bool console = true;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0)
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 &&
+            std::strcmp(argv[i] + 19, "console") != 0)
             console = false;
+    const auto options = ConsoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     if (console) {
-        TPairReporter reporter;
+        TPairReporter reporter(options);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } else {
         benchmark::RunSpecifiedBenchmarks();

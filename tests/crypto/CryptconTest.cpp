@@ -107,7 +107,8 @@ TEST(Cryptcon, EcbMatchesLibgcrypt)
             raw[random() % 16] = 0;
         const Key key(raw);
         const Bytes plain = RandomBytes(random, size);
-        const Bytes expected = GcryptPeer::Idea(GCRY_CIPHER_MODE_ECB, true, key.Cipher, nullptr, ZeroPadded(plain));
+        const Bytes expected =
+            GcryptPeer::Idea(GCRY_CIPHER_MODE_ECB, true, key.Cipher, nullptr, ZeroPadded(plain));
 
         TIDEA idea;
         idea.SetKey(key.Text);

@@ -252,8 +252,8 @@ TEST(IDEA, VectorRoutinesMatchThePortableOne)
                     for (std::size_t b = 0; b < blocks; ++b)
                         IdeaKernel::CryptPortable(table, expected.data() + 8 * b, 1);
                     routine.Run(table, data.data(), blocks);
-                    ASSERT_EQ(data, expected) << routine.Name << ", " << blocks << " blocks, key "
-                                              << ToHex(key.data(), 16);
+                    ASSERT_EQ(data, expected)
+                        << routine.Name << ", " << blocks << " blocks, key " << ToHex(key.data(), 16);
                 }
             }
         }

@@ -74,9 +74,9 @@ TEST(MD5, Rfc1321Suite)
     for (const auto& entry : suite) {
         const AnsiString text = entry.Text;
         EXPECT_EQ(DigestOfText(text), entry.Digest) << '"' << text << '"';
-        EXPECT_EQ(DigestOfBuffer(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                 std::int32_t(text.size())),
-                  entry.Digest)
+        EXPECT_EQ(
+            DigestOfBuffer(reinterpret_cast<const std::uint8_t*>(text.data()), std::int32_t(text.size())),
+            entry.Digest)
             << '"' << text << '"';
     }
 }
