@@ -108,6 +108,12 @@ void TCustomOxTree::ReleaseAfterException() noexcept
     if (FUpdateCount != 0)
         return;
     FIsUpdating = false;
+    // What the failed operation changed is unknown: the rows, the count and the picture are
+    // all brought up to date.
+    UpdatePending = true;
+    CountDirty = true;
+    RowsDirty = true;
+    RepaintAll = true;
     try {
         EndUpdate();
     } catch (...) {

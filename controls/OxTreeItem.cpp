@@ -332,11 +332,16 @@ void TOxTreeItem::ExpandOne(bool Expanding, bool& Proceed)
         FTree->CountDirty = true;
     }
     Expanding ? IncludeState(isExpanded) : ExcludeState(isExpanded);
-    if (FTree) {
+    if (!FTree)
+        return;
+    try {
         if (Expanding)
             FTree->DoItemExpand(this);
         else
             FTree->DoItemCollapse(this);
+    } catch (...) {
+        FTree->ReleaseAfterException();
+        throw;
     }
 }
 
