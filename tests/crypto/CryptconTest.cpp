@@ -89,6 +89,55 @@ public:
     }
 };
 
+// A toy cipher that keeps the framework's one-block-at-a-time default: each byte plus
+// its position plus one on enciphering.
+class TToyCipher : public TCrypto
+{
+public:
+    explicit TToyCipher(std::uint8_t Size = 16) : TCrypto(Size) {}
+
+protected:
+    void EncryptBlock() override
+    {
+        for (int i = 0; i < BlockSize(); ++i)
+            BlockBuffer[i] = std::uint8_t(BlockBuffer[i] + i + 1);
+    }
+    void DecryptBlock() override
+    {
+        for (int i = 0; i < BlockSize(); ++i)
+            BlockBuffer[i] = std::uint8_t(BlockBuffer[i] - i - 1);
+    }
+    void SetupKey() override {}
+};
+
+TEST(Cryptcon, FollowsTheCiphersBlockSize)
+{
+    TToyCipher toy;
+    const Bytes plain(20, 0x10);
+    Bytes padded = plain;
+    padded.resize(32, 0);
+    Bytes expected(32);
+    for (std::size_t i = 0; i < 32; ++i)
+        expected[i] = std::uint8_t(padded[i] + i % 16 + 1);
+    const Bytes cipher = RunStream(toy, true, plain);
+    EXPECT_EQ(cipher, expected);
+    EXPECT_EQ(RunStream(toy, false, cipher), padded);
+
+    // CFB over 20 bytes: one whole block, then 4 bytes that shift the 16-byte register.
+    toy.SetCipherMode(CFBMode);
+    toy.SetIVector("0123456789abcdef");
+    const Bytes cfb = RunStream(toy, true, plain);
+    ASSERT_EQ(cfb.size(), 20u);
+    const Bytes reg(toy.IVBuffer(), toy.IVBuffer() + 16);
+    EXPECT_EQ(Bytes(reg.begin(), reg.begin() + 12), Bytes(cfb.begin() + 4, cfb.begin() + 16));
+    EXPECT_EQ(Bytes(reg.begin() + 12, reg.end()), Bytes(cfb.begin() + 16, cfb.end()));
+    EXPECT_EQ(RunStream(toy, false, cfb), plain);
+
+    // A block must divide the chunk and fit the block buffer.
+    for (int size : {0, 3, 128})
+        EXPECT_THROW(TToyCipher(std::uint8_t(size)), ECryptoError) << size;
+}
+
 // ECB through the stream loop equals libgcrypt's IDEA-ECB on the zero-padded input,
 // block for block, and deciphering gives back the padded input: every length across
 // the first blocks, two whole chunks, and a length that ends inside a chunk and a block.

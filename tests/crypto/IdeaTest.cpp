@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -204,6 +206,21 @@ TEST(IDEA, SecondSetupReplacesBothTables)
     other.SetupKey();
     EXPECT_EQ(std::memcmp(idea.EncryptionKeys(), other.EncryptionKeys(), 52 * 2), 0);
     EXPECT_EQ(std::memcmp(idea.DecryptionKeys(), other.DecryptionKeys(), 52 * 2), 0);
+}
+
+TEST(IDEA, DestructorWipesTheSubkeys)
+{
+    alignas(TProbeIDEA) unsigned char storage[sizeof(TProbeIDEA)];
+    auto* idea = new (storage) TProbeIDEA;
+    idea->SetKey("a key to be wiped");
+    idea->SetupKey();
+    const auto* enc = reinterpret_cast<const unsigned char*>(idea->EncryptionKeys());
+    const auto* dec = reinterpret_cast<const unsigned char*>(idea->DecryptionKeys());
+    ASSERT_NE(std::count(enc, enc + 104, 0), 104);
+    idea->~TProbeIDEA();
+    // The storage outlives the object; what it held is gone.
+    EXPECT_EQ(std::count(enc, enc + 104, 0), 104);
+    EXPECT_EQ(std::count(dec, dec + 104, 0), 104);
 }
 
 // Every vector routine this processor runs gives the bytes of the portable one,
