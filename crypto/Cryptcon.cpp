@@ -51,6 +51,14 @@ void TCrypto::SetKey(const AnsiString& Key)
     FKey = Key;
 }
 
+void TCrypto::SetInputString(const AnsiString& Value)
+{
+    if (&Value == &FInputString)
+        return;
+    SecureWipe(FInputString);
+    FInputString = Value;
+}
+
 void TCrypto::EncipherData(bool IsKeySetup)
 {
     Run(IsKeySetup, true);

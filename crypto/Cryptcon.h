@@ -53,7 +53,7 @@ public:
     const std::string& OutputFilePath() const { return FOutputFilePath; }
     void SetOutputFilePath(const std::string& Value) { FOutputFilePath = Value; }
     const AnsiString& InputString() const { return FInputString; }
-    void SetInputString(const AnsiString& Value) { FInputString = Value; }
+    void SetInputString(const AnsiString& Value); // wipes the text it replaces
     std::uint16_t InputLength() const { return FInputLength; }
     void SetInputLength(std::uint16_t Value) { FInputLength = Value; }
     TStream* InputStream() const { return FInputStream; }
