@@ -6,7 +6,8 @@
 // The class spans several files by concern: OxTreeItem.cpp (items), OxTreeItems.cpp
 // (collection and walks), OxTreeStream.cpp (the "Data" format and the text export),
 // OxTreeCore.cpp (properties, lock, focus and selection), OxTreeRows.cpp (rows, scrolling,
-// hit tests), OxTreeHeader.cpp (header coupling), OxTreePaint.cpp (drawing).
+// hit tests), OxTreeHeader.cpp (header coupling), OxTreePaint.cpp (the paint pass) and
+// OxTreePaintRow.cpp (a row's cells, the main cell).
 
 #include "base/OxList.h"
 #include "controls/OxHeader.h"
@@ -14,6 +15,7 @@
 #include "platform/core/AnsiString.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StringList.h"
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Color.h"
 #include "platform/gui/Filer.h"
@@ -306,6 +308,9 @@ public:
     virtual TOxTreeItem* GetNextSelected(TOxTreeItem* Prev);
     virtual void GetSelected(TOxList& List);
     void UpdateSelection(TOxTreeItem* Item);
+    // The focus widget of the tree's window, whether or not that window is active (the
+    // selection shows while this holds or HideSelection is off).
+    bool IsActiveControl() const;
 
     // Published properties.
     bool AutoLineHeight() const { return FAutoLineHeight; }
@@ -444,6 +449,9 @@ public:
     void SetReading(bool Value) { FReading = Value; }
     bool Destroying() const { return FDestroying; }
     bool InPaint() const { return FInPaint; }
+    // The 9x9 expand-button glyphs: plus for a collapsed item, minus for an expanded one.
+    const TBitmap& PlusBitmap() const { return *FPlusBitmap; }
+    const TBitmap& MinusBitmap() const { return *FMinusBitmap; }
 
     // Editing is not built yet: no editor ever exists, so ending an edit only forgets the item.
     void EndEdit(bool Cancel);
@@ -530,7 +538,12 @@ protected:
     std::int32_t ColumnsExtent() const;
     std::int32_t SectionCount() const;
 
+    // The paint pass over the viewport's canvas: Paint frames PaintRows with InPaint.
+    virtual void Paint(TCanvas& Canvas);
     virtual void PaintRows(TCanvas& Canvas);
+    virtual void DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect& RowRect, const TRect& ExtentRect);
+    virtual void DrawMainCell(TCanvas& Canvas, TOxTreeItem* Item, const TRect& RowRect, const TRect& ExtentRect);
+    virtual void DoItemDraw(TOxTreeItem* Item, TCanvas& Surface, std::int32_t SectionIndex, const TRect& R);
     virtual std::int32_t DoGetPicture(TOxTreeItem* Item);
 
     TOxList FVisibleRows;
@@ -622,6 +635,10 @@ private:
     std::unique_ptr<TOxTreeItems> FItems;
     TOxHeader* FHeader = nullptr;
     TChangeLink FImagesLink;
+    // Loaded once, as the tree is constructed.
+    static std::unique_ptr<TBitmap> LoadButtonGlyph(const char* ResourceName);
+    std::unique_ptr<TBitmap> FPlusBitmap = LoadButtonGlyph("PlusBmp");
+    std::unique_ptr<TBitmap> FMinusBitmap = LoadButtonGlyph("MinusBmp");
 
     bool FWidthPending = false;
     bool FPlacingHeader = false;

@@ -1,12 +1,27 @@
-// The paint pass. Rows are drawn plainly (background, selection, picture, main text and
-// focus frame); what the pass records in the items (TextLeft, TextRight, ImageDrawn) follows
-// the main cell's layout, because hit testing reads it.
+// The paint pass: the rows that meet the repaint area, the empty space below and right of
+// them, the grid lines, and the column-resize line. The background is never erased apart
+// (the viewport paints opaquely), so every pixel of the area is filled here.
 
 #include "controls/OxTree.h"
+#include "platform/gui/Glyphs.h"
 
 #include <QPaintEvent>
 
 #include <algorithm>
+
+std::unique_ptr<TBitmap> TCustomOxTree::LoadButtonGlyph(const char* ResourceName)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetImage(LoadGlyph(QString::fromLatin1(ResourceName)));
+    return bitmap;
+}
+
+bool TCustomOxTree::IsActiveControl() const
+{
+    const QWidget* form = window();
+    const QWidget* focus = form ? form->focusWidget() : nullptr;
+    return focus != nullptr && (focus == this || focus == viewport());
+}
 
 std::int32_t TCustomOxTree::DoGetPicture(TOxTreeItem* Item)
 {
@@ -16,7 +31,19 @@ std::int32_t TCustomOxTree::DoGetPicture(TOxTreeItem* Item)
     return index;
 }
 
+void TCustomOxTree::DoItemDraw(TOxTreeItem* Item, TCanvas& Surface, std::int32_t SectionIndex, const TRect& R)
+{
+    if (OnItemDraw && !FDestroying)
+        OnItemDraw(this, Item, Surface, R, SectionIndex);
+}
+
 void TCustomOxTree::paintEvent(QPaintEvent* Event)
+{
+    TCanvas canvas(*viewport(), FromQRect(Event->rect()));
+    Paint(canvas);
+}
+
+void TCustomOxTree::Paint(TCanvas& Canvas)
 {
     FInPaint = true;
     struct Guard
@@ -24,8 +51,8 @@ void TCustomOxTree::paintEvent(QPaintEvent* Event)
         bool& Flag;
         ~Guard() { Flag = false; }
     } inPaint{FInPaint};
-    TCanvas canvas(*viewport(), FromQRect(Event->rect()));
-    PaintRows(canvas);
+    Canvas.Font().Assign(FFont);
+    PaintRows(Canvas);
 }
 
 void TCustomOxTree::PaintRows(TCanvas& Canvas)
@@ -33,92 +60,86 @@ void TCustomOxTree::PaintRows(TCanvas& Canvas)
     const bool columns = ShowColumns();
     const std::int32_t cw = ClientWidth();
     const std::int32_t ch = ClientHeight();
+    // The header's resize notice returns at once while InPaint is set.
     if (columns && FHeader->width() != cw + FLeftPosition + 1)
         FHeader->resize(cw + FLeftPosition + 1, FHeader->height());
     if (FMainTreeColumn >= SectionCount())
         SetMainTreeColumn(0);
+
+    Canvas.SetBrushColor(FBkColor);
+    Canvas.Font().SetColor(FTextColor);
+    Canvas.SetPenColor(FTextColor);
+
     const TRect clip = Canvas.ClipRect();
     const std::int32_t top = columns ? HeaderHeight() : 0;
-    const std::int32_t contentRight =
-        columns ? FHeader->SectionsWidth() : std::max(ContentWidth, cw + FLeftPosition);
-    Canvas.Font().Assign(FFont);
-    for (std::int32_t k = 0; k < FVisibleRows.Count(); ++k) {
-        TRect row = GetRowRect(k);
-        if (FHorizontalLines)
-            row.Bottom -= 1;
-        TRect band{0, row.Top, cw, top + (k + 1) * FLineHeight};
-        TRect visible;
-        if (!IntersectRect(visible, band, clip))
+    const std::int32_t contentRight = columns ? FHeader->SectionsWidth() : std::max(ContentWidth, cw + FLeftPosition);
+    const std::int32_t gridRow = FHorizontalLines ? 1 : 0;
+    const std::int32_t rows = FVisibleRows.Count();
+    for (std::int32_t k = 0; k < rows; ++k) {
+        TRect rowRect = GetRowRect(k);
+        rowRect.Bottom -= gridRow;
+        TRect extent;
+        if (!IntersectRect(extent, rowRect, clip))
             continue;
-        auto* item = static_cast<TOxTreeItem*>(FVisibleRows.Get(k));
-        const bool active = hasFocus() || !FHideSelection;
-        Canvas.SetBrushColor(FBkColor);
-        Canvas.FillRect(visible);
-        if (FHorizontalLines) {
-            Canvas.SetBrushColor(clBtnFace);
-            Canvas.FillRect({0, band.Bottom - 1, cw, band.Bottom});
-        }
-        const bool highlighted = item->Selected() && active;
-        TRect box{-FLeftPosition, row.Top, contentRight - 1 - FLeftPosition, row.Bottom};
-        if (highlighted && FRowSelect) {
-            Canvas.SetBrushColor(clHighlight);
-            Canvas.FillRect({box.Left + 1, box.Top, box.Right - 3, box.Bottom});
-        }
-
-        // The main cell: root/button column, indentation, picture, text.
-        TRect cell{-FLeftPosition, row.Top, contentRight - FLeftPosition, row.Bottom};
-        if (columns) {
-            if (const TOxHeaderSection* main = FHeader->Sections().Item(FMainTreeColumn)) {
-                cell.Left = main->Left() + 1 - FLeftPosition;
-                cell.Right = main->Right() - 1 - FLeftPosition - (FVerticalLines ? 2 : 0);
-            }
-        }
-        std::int32_t x = cell.Left;
-        if (FShowRoot || FShowButtons)
-            x += 15;
-        x += 15 * (item->Level() - 2) + 15;
-        item->ImageDrawn = false;
-        if (FShowImages && FImages) {
-            const bool alternate = item->Focused() || item->Selected() || item->Marked() || item->Expanded();
-            std::int32_t index = alternate ? item->StateImageIndex() : item->ImageIndex();
-            if (index == -1)
-                index = DoGetPicture(item);
-            if (index >= 0 && index < FImages->Count()) {
-                const std::int32_t mid = (row.Bottom - row.Top + 1) / 2 + row.Top;
-                if (x < cell.Right)
-                    FImages->Draw(Canvas, x, mid - FImages->Height() / 2, index);
-                x += FImages->Width();
-                item->ImageDrawn = true;
-            }
-        }
-        TRect text{x + 4, row.Top, std::min(x + 4 + TextWidth(item->Text()) + 1, cell.Right), row.Bottom};
-        item->TextLeft = text.Left + FLeftPosition;
-        item->TextRight = text.Right + FLeftPosition;
-        if (text.Left < text.Right) {
-            if (highlighted && !FRowSelect) {
-                Canvas.SetBrushColor(clHighlight);
-                Canvas.FillRect(text);
-            }
-            Canvas.Font().SetColor(highlighted ? clHighlightText : (item->ParentColors ? FTextColor : item->Color));
-            Canvas.DrawText(item->Text(), text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        }
-        if (item->Focused()) {
-            const TRect frame = FRowSelect ? TRect{box.Left, box.Top, box.Right - 2, box.Bottom}
-                                           : TRect{item->TextLeft - FLeftPosition, box.Top,
-                                                   item->TextRight - FLeftPosition, box.Bottom};
-            Canvas.DrawFocusRect(frame);
-        }
-    }
-    Canvas.SetBrushColor(FBkColor);
-    TRect below{0, std::max(clip.Top, FVisibleRows.Count() * FLineHeight + top), cw, ch};
-    TRect fill;
-    if (IntersectRect(fill, below, clip))
-        Canvas.FillRect(fill);
-    if (columns) {
-        const std::int32_t from = (SectionCount() > 0 ? FHeader->SectionsWidth() + 1 : 0) - FLeftPosition;
-        if (IntersectRect(fill, TRect{from, clip.Top, cw, clip.Bottom}, clip))
+        extent.Bottom = extent.Top + FLineHeight - gridRow;
+        extent.Right = contentRight;
+        // The band up to its grid line, as far right as the content reaches.
+        const TRect band{extent.Left, rowRect.Top, contentRight - FLeftPosition + 1,
+                         top + (k + 1) * FLineHeight - gridRow};
+        TRect fill;
+        if (IntersectRect(fill, band, clip))
             Canvas.FillRect(fill);
+        DrawItemRow(Canvas, static_cast<TOxTreeItem*>(FVisibleRows.Get(k)), rowRect, extent);
     }
+
+    TRect client;
+    if (IntersectRect(client, TRect{0, 0, cw, ch}, clip)) {
+        Canvas.SetBrushColor(FBkColor);
+        const TRect below{client.Left, std::max(client.Top, rows * FLineHeight + top), client.Right, client.Bottom};
+        if (!below.IsEmpty())
+            Canvas.FillRect(below);
+        if (columns) {
+            const std::int32_t from = (SectionCount() > 0 ? FHeader->SectionsWidth() + 1 : 0) - FLeftPosition;
+            const TRect right{std::max(client.Left, from), client.Top, client.Right, client.Bottom};
+            if (!right.IsEmpty())
+                Canvas.FillRect(right);
+        }
+    }
+
+    Canvas.SetBrushColor(clBtnFace);
+    if (FHorizontalLines) {
+        for (std::int32_t k = 0; k < rows; ++k) {
+            const std::int32_t y = top + (k + 1) * FLineHeight - 1;
+            if (y >= ch)
+                break;
+            TRect line;
+            if (IntersectRect(line, TRect{0, y, cw, y + 1}, clip))
+                Canvas.FillRect(line);
+        }
+    }
+
+    if (FVerticalLines && columns && SectionCount() > 0) {
+        Canvas.SetBrushColor(clBtnShadow);
+        // Display order: the right edges grow from one section to the next, so the walk can
+        // stop at the first one past the client area. A hidden section repeats the line before.
+        const TOxHeaderSections& sections = FHeader->Sections();
+        std::int32_t pos = 0;
+        while (pos < sections.Count() && sections.GetSectionByPos(pos)->Right() < FLeftPosition)
+            ++pos;
+        for (bool first = true; pos < sections.Count(); ++pos, first = false) {
+            const TOxHeaderSection* section = sections.GetSectionByPos(pos);
+            if ((first ? section->Right() : section->Left()) >= cw + FLeftPosition)
+                break;
+            const std::int32_t x = section->Right() - 1 - FLeftPosition;
+            if (x > cw)
+                break;
+            TRect line;
+            if (IntersectRect(line, TRect{x, top, x + 1, ch}, clip))
+                Canvas.FillRect(line);
+        }
+    }
+
+    // The column-resize line is state that each paint draws again over the rows.
     if (FSizingLineShown)
         Canvas.InvertRect({FSizingLineX, top, FSizingLineX + 1, ch});
 }
