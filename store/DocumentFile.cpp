@@ -9,6 +9,7 @@
 #include "store/SafeSave.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -26,6 +27,23 @@ void RunIdea(TStream& Input, TStream& Output, const AnsiString& Password, bool E
         idea.EncipherData(false);
     else
         idea.DecipherData(false);
+}
+
+// Deciphering writes exactly the input's length rounded up to whole blocks: taking the
+// memory at once spares the copies of a growing buffer.
+void Presize(TMemoryStream& Out, std::int64_t InputSize)
+{
+    if (InputSize > 0) {
+        Out.SetSize((InputSize + 7) / 8 * 8);
+        Out.SetPosition(0);
+    }
+}
+
+void Decipher(TStream& Input, TMemoryStream& Output, const AnsiString& Password)
+{
+    Presize(Output, Input.Remaining());
+    DecipherDocument(Input, Output, Password);
+    Output.SetSize(Output.Position());
 }
 
 bool IsDocument(TMemoryStream& Plain)
@@ -88,11 +106,11 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
             if (!IsDocument(raw)) {
                 // Saved under the empty password's key, as other versions do.
                 raw.SetPosition(0);
-                DecipherDocument(raw, deciphered, Password);
+                Decipher(raw, deciphered, Password);
                 plain = &deciphered;
             }
         } else {
-            DecipherDocument(Input, deciphered, Password);
+            Decipher(Input, deciphered, Password);
         }
         if (!IsDocument(*plain))
             throw EDocumentFormatError("not a Pardolin document, or the password is wrong");
@@ -108,7 +126,16 @@ void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiStr
 {
     TDirectMemoryStream plain;
     try {
+        // The old file's size is a good guess at the new stream's: the buffer then
+        // rarely needs to grow (and be copied) while the tree is written.
+        std::error_code ec;
+        const auto oldSize = std::filesystem::file_size(FileName, ec);
+        if (!ec && oldSize > 0 && oldSize < (1u << 30)) {
+            plain.SetSize(std::int64_t(oldSize));
+            plain.SetPosition(0);
+        }
         Tree.SaveToStream(plain);
+        plain.SetSize(plain.Position());
     } catch (const Exception& e) {
         throw EWriteError("Cannot save " + Quoted(FileName) + ": " + e.what());
     }

@@ -55,45 +55,67 @@ private:
 };
 
 // The temporary file, written through the descriptor mkstemp gave, so that nothing
-// can swap another file in under its name.
+// can swap another file in under its name. Writes are gathered into large pieces.
 class TTempStream : public TStream
 {
 public:
-    TTempStream(int Fd, const std::string& FileName) : FFd(Fd), FFileName(FileName) {}
+    TTempStream(int Fd, const std::string& FileName) : FFd(Fd), FFileName(FileName) { FBuffer.reserve(BufferSize); }
 
     std::int32_t Read(void*, std::int32_t) override { return 0; }
 
     std::int32_t Write(const void* Buffer, std::int32_t Count) override
     {
+        if (Count <= 0)
+            return 0;
         const auto* in = static_cast<const char*>(Buffer);
-        std::int32_t done = 0;
+        if (FBuffer.size() + std::size_t(Count) > BufferSize)
+            Flush();
+        if (std::size_t(Count) >= BufferSize)
+            WriteOut(in, std::size_t(Count));
+        else
+            FBuffer.insert(FBuffer.end(), in, in + Count);
+        FWritten += Count;
+        return Count;
+    }
+
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override
+    {
+        // Only the position is ever asked for: the file is written front to back.
+        if (Origin == TSeekOrigin::soBeginning && Offset == FWritten)
+            return FWritten;
+        if (Offset == 0 && Origin != TSeekOrigin::soBeginning)
+            return FWritten;
+        Fail(FFileName, "the temporary file is written front to back only");
+    }
+
+    void Flush()
+    {
+        WriteOut(FBuffer.data(), FBuffer.size());
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 256 * 1024;
+
+    void WriteOut(const char* Data, std::size_t Count)
+    {
+        std::size_t done = 0;
         while (done < Count) {
-            const ssize_t n = ::write(FFd, in + done, std::size_t(Count - done));
+            const ssize_t n = ::write(FFd, Data + done, Count - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 Fail(FFileName, std::strerror(errno));
             if (n == 0)
-                break;
-            done += std::int32_t(n);
+                Fail(FFileName, "the disk accepted fewer bytes than written");
+            done += std::size_t(n);
         }
-        return done;
     }
 
-    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override
-    {
-        const int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
-                           : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                              : SEEK_END;
-        const off_t pos = ::lseek(FFd, off_t(Offset), whence);
-        if (pos < 0)
-            Fail(FFileName, std::strerror(errno));
-        return pos;
-    }
-
-private:
     int FFd;
     const std::string& FFileName;
+    std::vector<char> FBuffer;
+    std::int64_t FWritten = 0;
 };
 
 void SyncFolder(const std::string& Folder)
@@ -175,6 +197,7 @@ void SafeReplaceFile(const std::string& FileName, const std::function<void(TStre
                 throw;
             Fail(FileName, message);
         }
+        out.Flush();
         if (::fsync(temp.Get()) != 0)
             Fail(FileName, std::strerror(errno));
         if (!temp.Close())
