@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kDefaultThreshold = 5;
 
+const QEvent::Type kReleaseRetired = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 QPointer<TDragManager>& ManagerPointer()
 {
     static QPointer<TDragManager> Manager;
@@ -154,7 +156,7 @@ TDragManager::TDragManager() : QObject(QCoreApplication::instance())
 
 TDragManager::~TDragManager()
 {
-    delete FImage.data();
+    DestroyImage();
     if (FOverrideCursor)
         QGuiApplication::restoreOverrideCursor();
 }
@@ -203,35 +205,34 @@ void TDragManager::DragTo(QPoint ScreenPos)
         FActive = true;
         QImage Image;
         TPoint HotSpot;
-        if (Object->GetDragImage(Image, HotSpot) && !Image.isNull()) {
-            if (Generation != FGeneration)
-                return;
+        const bool HasImage = Object->GetDragImage(Image, HotSpot) && !Image.isNull();
+        if (!Current(Generation))
+            return;
+        if (HasImage) {
             FImage = new TImageWindow(Image);
             FHotSpot = HotSpot;
             FImageHidden = false;
         }
-        if (Generation != FGeneration)
-            return;
     }
 
     TDragControl* Target = FindTarget(ScreenPos);
     if (Target != Object->FDragTarget) {
         SendDragMsg(dmDragLeave);
-        if (Generation != FGeneration)
+        if (!Current(Generation))
             return;
         Object->FDragTarget = Target;
         Object->FDragPos = FromQPoint(ScreenPos);
         SendDragMsg(dmDragEnter);
-        if (Generation != FGeneration)
+        if (!Current(Generation))
             return;
     }
     Object->FDragPos = FromQPoint(ScreenPos);
     const bool Accepted = SendDragMsg(dmDragMove);
-    if (Generation != FGeneration)
+    if (!Current(Generation))
         return;
     const TPoint SourcePos = ClientPos(*FSource, ScreenPos);
     const TCursor Cursor = Object->GetDragCursor(Accepted, SourcePos.X, SourcePos.Y);
-    if (Generation != FGeneration)
+    if (!Current(Generation))
         return;
     ApplyCursor(Cursor);
     PlaceImage();
@@ -259,29 +260,38 @@ void TDragManager::Finish(bool Drop)
 
     // The target answers once more for the final position; only then is a drop accepted.
     bool Accepted = FActive && SendDragMsg(dmDragLeave);
-    if (Generation != FGeneration)
+    if (!Current(Generation))
         return;
     Accepted = Accepted && Drop && Object->FDragTarget != nullptr;
 
-    delete FImage.data();
+    DestroyImage();
     if (FOverrideCursor) {
         QGuiApplication::restoreOverrideCursor();
         FOverrideCursor = false;
     }
     if (Object->FDragTarget != nullptr) {
         SendDragMsg(Accepted ? dmDragDrop : dmDragCancel);
-        if (Generation != FGeneration)
+        if (!Current(Generation))
             return;
     }
     TDragControl* Target = Accepted ? Object->FDragTarget : nullptr;
     const TPoint TargetPos = Target != nullptr ? Object->FDragTargetPos : TPoint{};
     Object->FDropped = Target != nullptr;
 
-    // Taken out first, so that the source may begin another drag from its end handler.
+    // Taken out first, so that the source may begin another drag from its end handler; the
+    // object lives until that handler has returned.
     std::unique_ptr<TDragObject> Finished = std::move(FObject);
-    TDragControl* Source = FSource;
+    TDragControl* From = FSource;
     Reset();
-    Source->DoEndDrag(Target, TargetPos.X, TargetPos.Y);
+    From->DoEndDrag(Target, TargetPos.X, TargetPos.Y);
+    Finished.reset();
+}
+
+void TDragManager::DestroyImage()
+{
+    QWidget* Image = FImage.data();
+    FImage.clear();
+    delete Image;
 }
 
 void TDragManager::Reset()
@@ -291,7 +301,7 @@ void TDragManager::Reset()
     FActive = false;
     FFinishing = false;
     ++FGeneration;
-    delete FImage.data();
+    DestroyImage();
     FImageHidden = false;
     FCursorId = crDefault;
     if (FOverrideCursor) {
@@ -319,8 +329,7 @@ void TDragManager::ControlDestroyed(TDragControl& Control)
     }
     if (FObject != nullptr) {
         FRetired.push_back(std::move(FObject));
-        QMetaObject::invokeMethod(
-            this, [this] { FRetired.clear(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new QEvent(kReleaseRetired));
     }
     Reset();
 }
@@ -403,6 +412,14 @@ void TDragManager::ApplyCursor(TCursor Id)
         QGuiApplication::setOverrideCursor(Cursor);
         FOverrideCursor = true;
     }
+}
+
+bool TDragManager::event(QEvent* Event)
+{
+    if (Event->type() != kReleaseRetired)
+        return QObject::event(Event);
+    FRetired.clear();
+    return true;
 }
 
 bool TDragManager::eventFilter(QObject* Watched, QEvent* Event)

@@ -47,18 +47,22 @@ public:
     void ControlDestroyed(TDragControl& Control);
 
 protected:
+    bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     TDragManager();
     ~TDragManager() override;
 
+    // The drag of that generation still runs: no handler has ended it or begun another.
+    bool Current(unsigned Generation) const { return Generation == FGeneration && FObject != nullptr; }
     void DragTo(QPoint ScreenPos);
     void Finish(bool Drop);
     void Reset();
     bool SendDragMsg(TDragMessage Msg);
     TDragControl* FindTarget(QPoint ScreenPos) const;
     void PlaceImage();
+    void DestroyImage();
     void ApplyCursor(TCursor Id);
 
     std::unique_ptr<TDragObject> FObject;

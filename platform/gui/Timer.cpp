@@ -87,6 +87,8 @@ void TTimer::Elapsed()
     bool* Outer = FDestroyed;
     FDestroyed = &Destroyed;
     DoTimer();
+    // The destructor sets the flag through FDestroyed.
+    // cppcheck-suppress knownConditionTrueFalse
     if (Destroyed) {
         if (Outer != nullptr)
             *Outer = true;
