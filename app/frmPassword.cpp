@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+TPasswordDlg* PasswordDlg = nullptr;
+
 TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent), FDialogs(Dialogs)
 {
     setWindowTitle(QStringLiteral("File Password"));

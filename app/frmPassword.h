@@ -30,3 +30,6 @@ protected:
 private:
     TDialogs& FDialogs;
 };
+
+// The one password dialog, made at start-up and reused for every save and open.
+extern TPasswordDlg* PasswordDlg;

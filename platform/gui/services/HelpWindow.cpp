@@ -28,6 +28,8 @@ THelpWindow::THelpWindow(QWidget* Parent) : QWidget(Parent, Qt::Window)
     layout->addWidget(tools);
     layout->addWidget(Browser);
     resize(560, 480);
+    // The program ends with its main window, even while help is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 QUrl THelpWindow::PageUrl(const QString& File)

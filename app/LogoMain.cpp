@@ -1,0 +1,140 @@
+#include "app/LogoMain.h"
+
+#include "app/About.h"
+#include "app/AppResources.h"
+#include "app/LogoStrs.h"
+#include "platform/gui/services/Application.h"
+#include "platform/gui/services/FormPlacement.h"
+#include "platform/gui/services/MRUManager.h"
+#include "platform/gui/services/Registry.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+
+TLogoAppForm::TLogoAppForm(TDialogs& Dialogs, QWidget* Parent) : QMainWindow(Parent), FDialogs(Dialogs)
+{
+    InitAppResources();
+    CreateControls();
+    FormCreate();
+}
+
+TLogoAppForm::~TLogoAppForm()
+{
+    // The view's items point into the record tree, whose entries only FreeEntry releases.
+    OxTree->Items()->Clear();
+    RecordTree.Clear();
+    delete OxTree;
+    OxTree = nullptr;
+}
+
+void TLogoAppForm::FormCreate()
+{
+    RecordTree.OnDeleteItem = [this](TOxMTree* Sender, TOxMTreeItem* Item, void* Data) {
+        FreeEntry(Sender, Item, Data);
+    };
+    // Reading and writing entries belong to the document's file routines.
+    DocumentOpen = false;
+    Modified = false;
+    CurrentItem = nullptr;
+    DraggedItem = nullptr;
+    AboutBox = new TAboutBox(this);
+    FileName = QString::fromLatin1(SUntitled);
+    SetCaption();
+    ReadFolders();
+}
+
+void TLogoAppForm::FreeEntry(TOxMTree*, TOxMTreeItem*, void* Data)
+{
+    delete static_cast<TEntryRec*>(Data);
+}
+
+void TLogoAppForm::SetCaption()
+{
+    setWindowTitle(QStringLiteral("Pardolin - ") + FileName);
+}
+
+void TLogoAppForm::ReadFolders()
+{
+    try {
+        TRegistry registry;
+        if (registry.OpenKey(QString::fromLatin1(RegistryKey), true)) {
+            OpenDialog.InitialDir = registry.ReadString(QStringLiteral("OpenDir"));
+            SaveDialog.InitialDir = registry.ReadString(QStringLiteral("SaveDir"));
+            registry.CloseKey();
+        }
+    } catch (const Exception&) {
+        // Unreadable settings: the dialogs start in the program's folder.
+    }
+    const QString programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    if (OpenDialog.InitialDir.isEmpty())
+        OpenDialog.InitialDir = programFolder;
+    if (SaveDialog.InitialDir.isEmpty())
+        SaveDialog.InitialDir = programFolder;
+}
+
+void TLogoAppForm::WriteFolders()
+{
+    TRegistry registry;
+    if (!registry.OpenKey(QString::fromLatin1(RegistryKey), true))
+        throw ERegistryException("Failed to open key " + std::string(RegistryKey));
+    registry.WriteString(QStringLiteral("OpenDir"), OpenDialog.InitialDir);
+    registry.WriteString(QStringLiteral("SaveDir"), SaveDialog.InitialDir);
+    registry.CloseKey();
+}
+
+bool TLogoAppForm::FormCloseQuery()
+{
+    // The save prompt for a changed document comes with the document routines.
+    return true;
+}
+
+void TLogoAppForm::FormClose()
+{
+    OxTree->Items()->Clear();
+    RecordTree.Clear();
+    CurrentItem = nullptr;
+    DraggedItem = nullptr;
+    WriteFolders();
+}
+
+void TLogoAppForm::closeEvent(QCloseEvent* Event)
+{
+    if (!FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    try {
+        FormClose();
+    } catch (const Exception& E) {
+        // As the platform reports an exception that leaves a handler; the window still closes,
+        // its document already emptied.
+        FDialogs.MessageBox({QString::fromStdString(E.what()), QString::fromLatin1(SAppCaption), TMsgIcon::Error, mbOK});
+    }
+    Event->accept();
+}
+
+void TLogoAppForm::FileExit()
+{
+    close();
+}
+
+void TLogoAppForm::About()
+{
+    FDialogs.ShowModal(*AboutBox);
+}
+
+void TLogoAppForm::ContentsItemClick()
+{
+    if (TApplication* app = Application())
+        app->HelpCommand(HELP_FINDER, 0);
+}
+
+bool TLogoAppForm::AppEventsHelp(std::uint16_t Command, std::intptr_t Data, bool& CallHelp)
+{
+    if (Command == HELP_CONTEXT && Data == 0) {
+        CallHelp = false;
+        ContentsItemClick();
+    }
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The main window: tool bar, menus and the tree view of the document's folders and records,
+// kept in step with the record tree that holds the entries.
+
+#include "base/OxStack.h"
+#include "controls/OxImgLst.h"
+#include "controls/OxTree.h"
+#include "platform/gui/services/Dialogs.h"
+#include "store/EntryRec.h"
+#include "store/OxMTree.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QToolButton;
+class TAboutBox;
+class TFormPlacement;
+class TMRUManager;
+
+// Where the window keeps its settings.
+inline constexpr const char* RegistryKey = "Software\\Tavrik\\Pardolin";
+inline constexpr std::int32_t MainHelpContext = 70;
+
+class TLogoAppForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Dialogs shows every message box, input box, file dialog and modal form of the window.
+    explicit TLogoAppForm(TDialogs& Dialogs, QWidget* Parent = nullptr);
+    ~TLogoAppForm() override;
+
+    // The stored configuration.
+    QFrame* ToolBar;
+    QToolButton* NewBtn;
+    QToolButton* OpenBtn;
+    QToolButton* SaveBtn;
+    QToolButton* ExitBtn;
+    QToolButton* PropBtn;
+    QToolButton* DelBtn;
+
+    QMenu* FileMenu;
+    QAction* NewItem;
+    QAction* OpenItem;
+    QAction* SaveItem;
+    QAction* SaveAsItem;
+    QAction* CloseItem;
+    QMenu* RecentMenu;
+    QAction* ExitItem;
+    QMenu* Record1;
+    QAction* NewFoldItem;
+    QAction* NewRecItem;
+    QAction* DeleteItem;
+    QAction* PropItem;
+    QMenu* HelpMenu;
+    QAction* ContentsItem;
+    QAction* AboutItem;
+
+    QMenu* PopupMenu;
+    QAction* NewFoldPopItem;
+    QAction* NewRecPopItem;
+    QAction* DeletePopItem;
+    QAction* PropPopItem;
+
+    TFileDialog OpenDialog;
+    TFileDialog SaveDialog;
+    TFormPlacement* FormPlacement;
+    TMRUManager* MRUMgr;
+    TOxImageList OxImgList;
+    TOxTree* OxTree;
+    TAboutBox* AboutBox;
+
+    // The document.
+    QString FileName;
+    bool DocumentOpen = false;
+    bool Modified = false;
+    TOxMTree RecordTree;
+    TOxStack LoadStack;
+    TOxTreeItem* CurrentItem = nullptr;
+    TOxTreeItem* DraggedItem = nullptr;
+
+    // Handlers of the window's commands.
+    void FileExit();
+    void About();
+    void ContentsItemClick();
+    bool AppEventsHelp(std::uint16_t Command, std::intptr_t Data, bool& CallHelp);
+
+    void NewFoldItemClick();
+    void NewRecItemClick();
+    void PropItemClick();
+    void DeleteItemClick();
+    void Record1Click();
+    void OxTreeItemFocused(TCustomOxTree* Sender);
+    void OxTreeMouseUp(Qt::MouseButton Button, std::int32_t X, std::int32_t Y);
+
+    void AddEntry(bool IsFolder);
+    bool EditEntry();
+    void ShowEntry(TOxTreeItem* Item);
+
+    // Drag and drop of entries within the view.
+    void OxTreeStartDrag();
+    bool OxTreeDragOver(std::int32_t Y) const;
+    void OxTreeDragDrop(std::int32_t Y);
+
+    // The entry of a view item (null when the item or its node carries none).
+    static TEntryRec* EntryOf(const TOxTreeItem* Item);
+    // The six record command controls, enabled exactly while there is a current item.
+    void UpdateRecordControls();
+    void SetCaption();
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void ConfigureTree();
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void ReadFolders();
+    void WriteFolders();
+    void FreeEntry(TOxMTree* Sender, TOxMTreeItem* Item, void* Data);
+    bool DropTargetAcceptable(TOxTreeItem* Target) const;
+
+    TDialogs& FDialogs;
+};

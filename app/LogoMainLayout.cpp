@@ -1,0 +1,232 @@
+// The main window's stored configuration: size, tool bar, menus, dialogs, placement, recent
+// files, the image list and the tree view with its six columns.
+
+#include "app/AppResources.h"
+#include "app/LogoMain.h"
+#include "platform/core/MemoryStream.h"
+#include "platform/gui/services/Application.h"
+#include "platform/gui/services/FormPlacement.h"
+#include "platform/gui/services/MRUManager.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* FileFilter = "Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*";
+
+QToolButton* SpeedButton(QWidget* Parent, const char* Glyph, int Left, const char* Hint)
+{
+    auto* button = new QToolButton(Parent);
+    button->setAutoRaise(true); // flat
+    button->setIcon(QIcon(QStringLiteral(":/glyphs/%1.xpm").arg(QLatin1String(Glyph))));
+    button->setIconSize(QSize(16, 16));
+    button->setGeometry(Left, 3, 25, 25);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (Hint != nullptr)
+        button->setToolTip(QString::fromLatin1(Hint));
+    return button;
+}
+
+QAction* MenuItem(QMenu* Menu, const char* Caption, const char* Hint, std::int32_t HelpContext)
+{
+    QAction* action = Menu->addAction(QString::fromLatin1(Caption));
+    if (Hint != nullptr) {
+        action->setStatusTip(QString::fromLatin1(Hint));
+        action->setToolTip(QString::fromLatin1(Hint));
+    }
+    SetHelpContext(action, HelpContext);
+    return action;
+}
+
+void ReadValue(const QByteArray& Value, const std::function<void(TStream&)>& Reader)
+{
+    TMemoryStream stream;
+    stream.WriteBuffer(Value.constData(), static_cast<std::int32_t>(Value.size()));
+    stream.SetPosition(0);
+    Reader(stream);
+}
+
+} // namespace
+
+void TLogoAppForm::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Pardolin"));
+    setWindowIcon(ProgramIcon());
+    SetHelpContext(this, MainHelpContext);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(client);
+
+    ToolBar = new QFrame(client);
+    ToolBar->setFixedHeight(30);
+    NewBtn = SpeedButton(ToolBar, "New", 8, "Create new file");
+    OpenBtn = SpeedButton(ToolBar, "Open", 42, "Open a file");
+    SaveBtn = SpeedButton(ToolBar, "Save", 66, "Save current file");
+    ExitBtn = SpeedButton(ToolBar, "Exit", 98, "Exit Pardolin");
+    PropBtn = SpeedButton(ToolBar, "Prop", 136, nullptr);
+    DelBtn = SpeedButton(ToolBar, "Delete", 168, nullptr);
+    layout->addWidget(ToolBar);
+
+    OxTree = new TOxTree(client);
+    layout->addWidget(OxTree, 1);
+
+    CreateMenus();
+    ConfigureTree();
+
+    OpenDialog.Kind = TFileDialog::Open;
+    OpenDialog.Filter = QString::fromLatin1(FileFilter);
+    OpenDialog.DefaultExt = QStringLiteral("pdl");
+    OpenDialog.Options = ofPathMustExist | ofFileMustExist | ofShareAware;
+    SaveDialog.Kind = TFileDialog::Save;
+    SaveDialog.Filter = QString::fromLatin1(FileFilter);
+    SaveDialog.DefaultExt = QStringLiteral("pdl");
+    SaveDialog.Options = ofHideReadOnly | ofPathMustExist | ofShareAware;
+
+    resize(440, 301);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormPlacement = new TFormPlacement(this, QString::fromLatin1(RegistryKey), QStringLiteral("MainForm"));
+    FormPlacement->RestoreFormPlacement();
+
+    MRUMgr = new TMRUManager(QString::fromLatin1(RegistryKey), this);
+    MRUMgr->SetRecentMenu(RecentMenu);
+    MRUMgr->LoadFromRegistry();
+
+    if (TApplication* app = Application())
+        app->OnHelp = [this](std::uint16_t Command, std::intptr_t Data, bool& CallHelp) {
+            return AppEventsHelp(Command, Data, CallHelp);
+        };
+}
+
+void TLogoAppForm::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    FileMenu = bar->addMenu(QStringLiteral("&File"));
+    SetHelpContext(FileMenu, MainHelpContext);
+    NewItem = MenuItem(FileMenu, "&New", "Create a new file", MainHelpContext);
+    OpenItem = MenuItem(FileMenu, "&Open...", "Open a file", MainHelpContext);
+    SaveItem = MenuItem(FileMenu, "&Save", "Save current file", MainHelpContext);
+    SaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveAsItem = MenuItem(FileMenu, "Save &As...", "Save current file with different name", MainHelpContext);
+    CloseItem = MenuItem(FileMenu, "Close", "Close current file", MainHelpContext);
+    FileMenu->addSeparator();
+    RecentMenu = FileMenu->addMenu(QStringLiteral("Recent files"));
+    SetHelpContext(RecentMenu, MainHelpContext);
+    SetHelpContext(RecentMenu->menuAction(), MainHelpContext);
+    RecentMenu->menuAction()->setEnabled(false);
+    FileMenu->addSeparator();
+    ExitItem = MenuItem(FileMenu, "E&xit", "Exit Pardolin", MainHelpContext);
+    ExitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+
+    Record1 = bar->addMenu(QStringLiteral("&Record"));
+    SetHelpContext(Record1, MainHelpContext);
+    NewFoldItem = MenuItem(Record1, "New folder", "Create new folder", MainHelpContext);
+    NewRecItem = MenuItem(Record1, "New record", "Create new record", MainHelpContext);
+    Record1->addSeparator();
+    DeleteItem = MenuItem(Record1, "&Delete", "Delete current folder/record and it's subitems", MainHelpContext);
+    Record1->addSeparator();
+    PropItem = MenuItem(Record1, "&Properties", "Change folder's name or records' properties", MainHelpContext);
+
+    HelpMenu = bar->addMenu(QStringLiteral("&Help"));
+    ContentsItem = MenuItem(HelpMenu, "Contents", "Invoke Help.", 0);
+    HelpMenu->addSeparator();
+    AboutItem = MenuItem(HelpMenu, "&About...", "Display About information.", 0);
+
+    PopupMenu = new QMenu(this);
+    NewFoldPopItem = MenuItem(PopupMenu, "New &folder", nullptr, 0);
+    NewRecPopItem = MenuItem(PopupMenu, "New &record", nullptr, 0);
+    PopupMenu->addSeparator();
+    DeletePopItem = MenuItem(PopupMenu, "&Delete", nullptr, 0);
+    PopupMenu->addSeparator();
+    PropPopItem = MenuItem(PopupMenu, "Properties", nullptr, 0);
+
+    for (QMenu* menu : {FileMenu, Record1, HelpMenu, PopupMenu})
+        menu->setToolTipsVisible(true);
+    // Ctrl+S and Alt+X work from anywhere in the window, menus closed.
+    for (QAction* action : {SaveItem, ExitItem}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+
+    connect(ExitItem, &QAction::triggered, this, &TLogoAppForm::FileExit);
+    connect(ExitBtn, &QToolButton::clicked, this, &TLogoAppForm::FileExit);
+    connect(NewFoldItem, &QAction::triggered, this, &TLogoAppForm::NewFoldItemClick);
+    connect(NewFoldPopItem, &QAction::triggered, this, &TLogoAppForm::NewFoldItemClick);
+    connect(NewRecItem, &QAction::triggered, this, &TLogoAppForm::NewRecItemClick);
+    connect(NewRecPopItem, &QAction::triggered, this, &TLogoAppForm::NewRecItemClick);
+    connect(DeleteItem, &QAction::triggered, this, &TLogoAppForm::DeleteItemClick);
+    connect(DeletePopItem, &QAction::triggered, this, &TLogoAppForm::DeleteItemClick);
+    connect(DelBtn, &QToolButton::clicked, this, &TLogoAppForm::DeleteItemClick);
+    connect(PropItem, &QAction::triggered, this, &TLogoAppForm::PropItemClick);
+    connect(PropPopItem, &QAction::triggered, this, &TLogoAppForm::PropItemClick);
+    connect(PropBtn, &QToolButton::clicked, this, &TLogoAppForm::PropItemClick);
+    connect(Record1, &QMenu::aboutToShow, this, &TLogoAppForm::Record1Click);
+    connect(ContentsItem, &QAction::triggered, this, &TLogoAppForm::ContentsItemClick);
+    connect(AboutItem, &QAction::triggered, this, &TLogoAppForm::About);
+    UpdateRecordControls();
+}
+
+void TLogoAppForm::ConfigureTree()
+{
+    TOxTree* tree = OxTree;
+    SetHelpContext(tree, MainHelpContext);
+    TOxTreeLock lock(tree);
+    tree->SetAutoLineHeight(true);
+    tree->SetChangeStateImage(false);
+    tree->SetDraggableSections(true);
+    tree->SetDragAllowed(true);
+    tree->SetDragTrgDrawMode(ColorRect);
+    tree->SetExpandOnDblClick(false);
+    tree->SetParentFont(false);
+    tree->Font().SetName("Courier New");
+    tree->Font().SetHeight(-11);
+    tree->Font().SetColor(clWindowText);
+    tree->SetHeaderHotTrack(true);
+    tree->SetHideHintOnTimer(false);
+    tree->SetHorizontalLines(true);
+    tree->SetVerticalLines(false);
+    tree->SetLeftPosition(0);
+    tree->SetLineHeight(19);
+    tree->SetMainTreeColumn(0);
+    tree->SetMultiSelect(false);
+    tree->SetOwnerDrawMask("~~@~~");
+    tree->SetSelectionMode(smUsual);
+    tree->SetSortDir(sdAscend);
+    tree->SetSortMode(smNone);
+    tree->SetSortSection(0);
+    tree->SetSortType(stCustom);
+    tree->SetTracking(true);
+    tree->SetTextColor(clWindowText);
+    tree->SetBkColor(clWindow);
+
+    // Read into the view's own sections, as the stored form does: a copy would lose the masks.
+    ReadValue(HeaderSectionsDataValue(), [tree](TStream& Stream) { tree->HeaderSections().ReadData(Stream); });
+    tree->SetShowColumns(true); // columns need their sections first
+    ReadValue(ImageListBitmapValue(), [this](TStream& Stream) { OxImgList.ReadData(Stream); });
+    // The items carry image indexes that match the list's pictures, so the view shows them.
+    tree->SetImages(&OxImgList);
+    // A record keeps state picture -1, which the view shows when the item is focused or
+    // expanded (every new item is): it stands for the record's own picture.
+    tree->OnItemPicDraw = [](TCustomOxTree*, TOxTreeItem* Item, std::int32_t& ImageIndex) {
+        ImageIndex = Item->ImageIndex();
+    };
+
+    tree->OnItemFocused = [this](TCustomOxTree* Sender) { OxTreeItemFocused(Sender); };
+    // The right button's release picks the current item, then the pop-up menu opens.
+    tree->setContextMenuPolicy(Qt::PreventContextMenu);
+    tree->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    tree->viewport()->installEventFilter(this);
+}

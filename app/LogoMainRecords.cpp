@@ -1,0 +1,198 @@
+// The record commands and the view kept in step with the record tree: every view item's Data
+// is its record-tree node, whose Data is the entry.
+
+#include "app/LogoMain.h"
+#include "app/LogoStrs.h"
+#include "app/frmRecProp.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+
+TEntryRec* TLogoAppForm::EntryOf(const TOxTreeItem* Item)
+{
+    if (Item == nullptr || Item->Data == nullptr)
+        return nullptr;
+    return static_cast<TEntryRec*>(static_cast<TOxMTreeItem*>(Item->Data)->Data);
+}
+
+void TLogoAppForm::UpdateRecordControls()
+{
+    const bool enabled = CurrentItem != nullptr;
+    for (QAction* action : {DeleteItem, PropItem, DeletePopItem, PropPopItem})
+        action->setEnabled(enabled);
+    PropBtn->setEnabled(enabled);
+    DelBtn->setEnabled(enabled);
+}
+
+void TLogoAppForm::NewFoldItemClick()
+{
+    AddEntry(true);
+}
+
+void TLogoAppForm::NewRecItemClick()
+{
+    AddEntry(false);
+}
+
+void TLogoAppForm::PropItemClick()
+{
+    EditEntry();
+}
+
+void TLogoAppForm::OxTreeItemFocused(TCustomOxTree*)
+{
+    CurrentItem = OxTree->ItemFocused();
+    UpdateRecordControls();
+}
+
+void TLogoAppForm::Record1Click()
+{
+    OxTreeItemFocused(OxTree);
+}
+
+void TLogoAppForm::OxTreeMouseUp(Qt::MouseButton Button, std::int32_t X, std::int32_t Y)
+{
+    if (Button != Qt::RightButton)
+        return;
+    std::int32_t section = 0;
+    TItemPart part = ipOther;
+    CurrentItem = OxTree->GetItemAt(X, Y, section, part);
+    UpdateRecordControls();
+}
+
+bool TLogoAppForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (OxTree != nullptr && Watched == OxTree->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(Event);
+        const QPoint at = mouse->position().toPoint();
+        OxTreeMouseUp(mouse->button(), at.x(), at.y());
+        if (mouse->button() == Qt::RightButton)
+            PopupMenu->popup(mouse->globalPosition().toPoint());
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TLogoAppForm::AddEntry(bool IsFolder)
+{
+    auto entry = std::make_unique<TEntryRec>();
+    entry->IsFolder = IsFolder;
+    TOxTreeItem* item;
+    TOxMTreeItem* node;
+    if (const TEntryRec* current = EntryOf(CurrentItem); current != nullptr && current->IsFolder) {
+        item = OxTree->Items()->AddItem(CurrentItem);
+        node = RecordTree.AddItem(static_cast<TOxMTreeItem*>(CurrentItem->Data), entry.release());
+    } else {
+        item = OxTree->Items()->AddItem(nullptr);
+        node = RecordTree.AddItem(nullptr, entry.release());
+    }
+    item->Data = node;
+    if (IsFolder) {
+        item->SetImageIndex(0);
+        item->SetStateImageIndex(1);
+    } else {
+        item->SetImageIndex(2);
+    }
+    CurrentItem = item;
+    if (EditEntry()) {
+        item->SetExpanded(true);
+        Modified = true;
+        DocumentOpen = true;
+    } else {
+        RecordTree.DeleteItem(node);
+        OxTree->Items()->DeleteItem(item);
+        CurrentItem = nullptr;
+    }
+}
+
+bool TLogoAppForm::EditEntry()
+{
+    TEntryRec* entry = EntryOf(CurrentItem);
+    if (entry == nullptr)
+        return false;
+    if (entry->IsFolder) {
+        const AnsiString name = FDialogs.InputBox(QString::fromLatin1(SAppCaption),
+                                                  QString::fromLatin1(SEnterFolderName), entry->SiteName);
+        if (name == entry->SiteName)
+            return false;
+        Modified = true;
+        CurrentItem->SetText(name);
+        entry->SiteName = name;
+        return true;
+    }
+    TRecPropsForm form(FDialogs, this);
+    form.Entry = entry;
+    form.LoadFromEntry();
+    if (FDialogs.ShowModal(form) != mrOk)
+        return false;
+    form.SaveToEntry();
+    ShowEntry(CurrentItem);
+    Modified = true;
+    return true;
+}
+
+void TLogoAppForm::ShowEntry(TOxTreeItem* Item)
+{
+    const TEntryRec* entry = EntryOf(Item);
+    if (entry == nullptr)
+        return;
+    TOxTreeLock lock(OxTree);
+    Item->SetText(entry->SiteName);
+    TStringList& columns = Item->ColumnText();
+    columns.Clear();
+    for (const AnsiString* text : {&entry->URL, &entry->UserName, &entry->Account, &entry->Password, &entry->Info})
+        columns.Add(*text);
+    if (entry->IsFolder) {
+        Item->SetImageIndex(0);
+        Item->SetStateImageIndex(1);
+    } else {
+        Item->SetImageIndex(2);
+    }
+}
+
+void TLogoAppForm::DeleteItemClick()
+{
+    if (EntryOf(CurrentItem) == nullptr)
+        return;
+    const TModalResult answer = FDialogs.MessageBox(
+        {QString::fromLatin1(SReallyDelete), QString::fromLatin1(SAppCaption), TMsgIcon::Warning, mbYes | mbNo});
+    if (answer == mrNo)
+        return;
+    TOxTreeItem* item = CurrentItem;
+    RecordTree.DeleteItem(static_cast<TOxMTreeItem*>(item->Data));
+    item->Data = nullptr;
+    OxTree->Items()->DeleteItem(item);
+    CurrentItem = nullptr;
+    Modified = true;
+}
+
+bool TLogoAppForm::DropTargetAcceptable(TOxTreeItem* Target) const
+{
+    if (Target == nullptr)
+        return true; // empty space below the last row: the top level
+    const TEntryRec* entry = EntryOf(Target);
+    return entry != nullptr && entry->IsFolder && DraggedItem != nullptr && !Target->IsUnder(DraggedItem);
+}
+
+void TLogoAppForm::OxTreeStartDrag()
+{
+    DraggedItem = OxTree->ItemFocused();
+}
+
+bool TLogoAppForm::OxTreeDragOver(std::int32_t Y) const
+{
+    return DropTargetAcceptable(OxTree->GetItemAtY(Y));
+}
+
+void TLogoAppForm::OxTreeDragDrop(std::int32_t Y)
+{
+    TOxTreeItem* target = OxTree->GetItemAtY(Y);
+    if (DraggedItem != nullptr && DropTargetAcceptable(target)) {
+        DraggedItem->MoveTo(target);
+        RecordTree.MoveTo(static_cast<TOxMTreeItem*>(DraggedItem->Data),
+                          target == nullptr ? nullptr : static_cast<TOxMTreeItem*>(target->Data));
+        Modified = true;
+    }
+    DraggedItem = nullptr;
+}

@@ -1,0 +1,598 @@
+#include "app/LogoMain.h"
+#include "app/LogoStrs.h"
+#include "app/frmRecProp.h"
+#include "platform/gui/services/Application.h"
+#include "platform/gui/services/HelpWindow.h"
+#include "platform/gui/services/MRUManager.h"
+#include "platform/gui/services/Registry.h"
+#include "platform/gui/services/TempSettings.h"
+#include "platform/gui/services/TestDialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString AppKey = QString::fromLatin1(RegistryKey);
+
+QString ProgramFolder()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+struct TRecordTexts
+{
+    const char* SiteName = "";
+    const char* URL = "";
+    const char* UserName = "";
+    const char* Account = "";
+    const char* Password = "";
+    const char* Info = "";
+};
+
+class MainWindow : public testing::Test
+{
+protected:
+    void SetUp() override { Create(); }
+    void Create()
+    {
+        Form = std::make_unique<TLogoAppForm>(Dialogs);
+        auto original = Form->RecordTree.OnDeleteItem;
+        Form->RecordTree.OnDeleteItem = [this, original](TOxMTree* Sender, TOxMTreeItem* Item, void* Data) {
+            ++Released;
+            original(Sender, Item, Data);
+        };
+        Form->show();
+    }
+    void TearDown() override
+    {
+        if (Form)
+            Form->close();
+        EXPECT_TRUE(Dialogs.Unexpected.isEmpty()) << Dialogs.Unexpected.join(QLatin1Char('\n')).toStdString();
+    }
+
+    TOxTreeItem* AddFolder(const char* Name)
+    {
+        Dialogs.AnswerInput(QString::fromLatin1(Name));
+        Form->NewFoldItemClick();
+        return Form->CurrentItem;
+    }
+    TOxTreeItem* AddRecord(const TRecordTexts& Texts)
+    {
+        Dialogs.AnswerForm([Texts](QDialog& Dialog) {
+            auto& form = static_cast<TRecPropsForm&>(Dialog);
+            form.SiteNameEdit->setText(QString::fromLatin1(Texts.SiteName));
+            form.URLEdit->setText(QString::fromLatin1(Texts.URL));
+            form.UNameEdit->setText(QString::fromLatin1(Texts.UserName));
+            form.AcctEdit->setText(QString::fromLatin1(Texts.Account));
+            form.PswEdit->setText(QString::fromLatin1(Texts.Password));
+            form.InfoMemo->setPlainText(QString::fromLatin1(Texts.Info));
+            QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        });
+        Form->NewRecItemClick();
+        return Form->CurrentItem;
+    }
+    TOxTreeItems& Items() const { return *Form->OxTree->Items(); }
+    std::vector<QObject*> RecordControls() const
+    {
+        return {Form->DeleteItem, Form->PropItem, Form->DeletePopItem, Form->PropPopItem, Form->PropBtn, Form->DelBtn};
+    }
+    void ExpectRecordControls(bool Enabled) const
+    {
+        for (QObject* control : RecordControls()) {
+            const bool enabled = qobject_cast<QAction*>(control) ? qobject_cast<QAction*>(control)->isEnabled()
+                                                                  : qobject_cast<QWidget*>(control)->isEnabled();
+            EXPECT_EQ(enabled, Enabled) << control->metaObject()->className();
+        }
+    }
+    // The client y of the middle of the visible row Row.
+    int RowY(int Row) const
+    {
+        return Form->OxTree->HeaderHeight() + Row * Form->OxTree->LineHeight() + Form->OxTree->LineHeight() / 2;
+    }
+    TOxMTreeItem* NodeOf(const TOxTreeItem* Item) const { return static_cast<TOxMTreeItem*>(Item->Data); }
+    // The record tree and the view have the same shape, item for node.
+    void ExpectInStep() const
+    {
+        std::function<void(const TOxTreeItem*, const TOxMTreeItem*)> compare = [&](const TOxTreeItem* Item,
+                                                                                   const TOxMTreeItem* Node) {
+            ASSERT_EQ(Item->ChildCount(), Node->List.Count());
+            for (std::int32_t i = 0; i < Item->ChildCount(); ++i) {
+                const TOxTreeItem* child = Item->Child(i);
+                ASSERT_EQ(child->Data, Node->List.Get(i));
+                EXPECT_EQ(child->Text(), static_cast<TEntryRec*>(NodeOf(child)->Data)->SiteName);
+                compare(child, NodeOf(child));
+            }
+        };
+        compare(Items().RootItem(), Form->RecordTree.Root());
+    }
+
+    TTempSettings Settings;
+    TTestDialogs Dialogs;
+    std::unique_ptr<TLogoAppForm> Form;
+    int Released = 0;
+};
+
+TEST_F(MainWindow, StartState)
+{
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Pardolin - Untitled"));
+    EXPECT_EQ(Form->FileName, QStringLiteral("Untitled"));
+    EXPECT_FALSE(Form->DocumentOpen);
+    EXPECT_FALSE(Form->Modified);
+    EXPECT_EQ(Form->CurrentItem, nullptr);
+    EXPECT_EQ(Form->size(), QSize(440, 301));
+    ExpectRecordControls(false);
+    EXPECT_FALSE(Form->RecentMenu->menuAction()->isEnabled());
+    EXPECT_EQ(HelpContextOf(Form.get()), 70);
+    EXPECT_EQ(HelpContextOf(Form->OxTree), 70);
+    EXPECT_EQ(Form->RecordTree.Count(), 0);
+
+    const struct
+    {
+        QToolButton* Button;
+        int Left;
+        const char* Hint;
+        bool Enabled;
+    } buttons[] = {
+        {Form->NewBtn, 8, "Create new file", true},    {Form->OpenBtn, 42, "Open a file", true},
+        {Form->SaveBtn, 66, "Save current file", true}, {Form->ExitBtn, 98, "Exit Pardolin", true},
+        {Form->PropBtn, 136, "", false},                {Form->DelBtn, 168, "", false},
+    };
+    for (const auto& b : buttons) {
+        EXPECT_EQ(b.Button->geometry(), QRect(b.Left, 3, 25, 25)) << b.Hint;
+        EXPECT_EQ(b.Button->toolTip(), QString::fromLatin1(b.Hint));
+        EXPECT_EQ(b.Button->isEnabled(), b.Enabled) << b.Left;
+        EXPECT_TRUE(b.Button->autoRaise());
+        EXPECT_FALSE(b.Button->icon().isNull());
+    }
+    EXPECT_EQ(Form->ToolBar->height(), 30);
+
+    const struct
+    {
+        QAction* Item;
+        const char* Caption;
+        const char* Hint;
+        QKeySequence Shortcut;
+        int HelpContext;
+    } items[] = {
+        {Form->NewItem, "&New", "Create a new file", {}, 70},
+        {Form->OpenItem, "&Open...", "Open a file", {}, 70},
+        {Form->SaveItem, "&Save", "Save current file", QKeySequence(Qt::CTRL | Qt::Key_S), 70},
+        {Form->SaveAsItem, "Save &As...", "Save current file with different name", {}, 70},
+        {Form->CloseItem, "Close", "Close current file", {}, 70},
+        {Form->ExitItem, "E&xit", "Exit Pardolin", QKeySequence(Qt::ALT | Qt::Key_X), 70},
+        {Form->NewFoldItem, "New folder", "Create new folder", {}, 70},
+        {Form->NewRecItem, "New record", "Create new record", {}, 70},
+        {Form->DeleteItem, "&Delete", "Delete current folder/record and it's subitems", {}, 70},
+        {Form->PropItem, "&Properties", "Change folder's name or records' properties", {}, 70},
+        {Form->ContentsItem, "Contents", "Invoke Help.", {}, 0},
+        {Form->AboutItem, "&About...", "Display About information.", {}, 0},
+        {Form->NewFoldPopItem, "New &folder", "", {}, 0},
+        {Form->NewRecPopItem, "New &record", "", {}, 0},
+        {Form->DeletePopItem, "&Delete", "", {}, 0},
+        {Form->PropPopItem, "Properties", "", {}, 0},
+    };
+    for (const auto& i : items) {
+        EXPECT_EQ(i.Item->text(), QString::fromLatin1(i.Caption));
+        EXPECT_EQ(i.Item->statusTip(), QString::fromLatin1(i.Hint)) << i.Caption;
+        EXPECT_EQ(i.Item->shortcut(), i.Shortcut) << i.Caption;
+        EXPECT_EQ(HelpContextOf(i.Item), i.HelpContext) << i.Caption;
+    }
+    const QList<QAction*> menus = Form->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("&Record"));
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("&Help"));
+    QStringList file;
+    for (QAction* a : Form->FileMenu->actions())
+        file << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(file, (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Close", "-", "Recent files", "-",
+                                 "E&xit"}));
+    QStringList popup;
+    for (QAction* a : Form->PopupMenu->actions())
+        popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(popup, (QStringList{"New &folder", "New &record", "-", "&Delete", "-", "Properties"}));
+
+    for (const TFileDialog* dialog : {&Form->OpenDialog, &Form->SaveDialog}) {
+        EXPECT_EQ(dialog->Filter, QStringLiteral("Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*"));
+        EXPECT_EQ(dialog->DefaultExt, QStringLiteral("pdl"));
+    }
+    EXPECT_EQ(Form->OpenDialog.Options, unsigned(ofPathMustExist | ofFileMustExist | ofShareAware));
+    EXPECT_EQ(Form->SaveDialog.Options, unsigned(ofHideReadOnly | ofPathMustExist | ofShareAware));
+}
+
+TEST_F(MainWindow, TreeViewConfiguration)
+{
+    TOxTree* tree = Form->OxTree;
+    EXPECT_TRUE(tree->AutoLineHeight());
+    EXPECT_EQ(tree->Font().Name(), "Courier New");
+    EXPECT_EQ(tree->Font().Height(), -11);
+    EXPECT_TRUE(tree->ShowColumns());
+    EXPECT_EQ(tree->Images(), &Form->OxImgList);
+    EXPECT_EQ(Form->OxImgList.Count(), 3);
+    const TOxHeaderSections& sections = tree->HeaderSections();
+    ASSERT_EQ(sections.Count(), 6);
+    std::int32_t width = 0;
+    for (const TOxHeaderSection* s : sections)
+        width += s->Width();
+    EXPECT_EQ(width, 680);
+    EXPECT_TRUE(sections.Item(3)->Password);
+    EXPECT_TRUE(sections.Item(4)->Password);
+    EXPECT_FALSE(sections.Item(0)->Password);
+    EXPECT_FALSE(sections.Item(3)->Clickable);
+    // The view lies below the tool bar and fills the rest of the client area.
+    EXPECT_EQ(tree->mapTo(Form.get(), QPoint(0, 0)).y(), Form->ToolBar->mapTo(Form.get(), QPoint(0, 30)).y());
+}
+
+TEST_F(MainWindow, FirstStartUsesTheProgramsFolderAndWritesItAtExit)
+{
+    EXPECT_EQ(Form->OpenDialog.InitialDir, ProgramFolder());
+    EXPECT_EQ(Form->SaveDialog.InitialDir, ProgramFolder());
+    Form->close();
+    Form.reset();
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(AppKey, false));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("OpenDir")), ProgramFolder());
+    EXPECT_EQ(registry.ReadString(QStringLiteral("SaveDir")), ProgramFolder());
+}
+
+TEST_F(MainWindow, StoredOpenFolderOnly)
+{
+    Form->close();
+    Form.reset();
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(AppKey, true));
+        registry.DeleteValue(QStringLiteral("SaveDir"));
+        registry.WriteString(QStringLiteral("OpenDir"), QStringLiteral("/srv/vault/"));
+    }
+    Create();
+    EXPECT_EQ(Form->OpenDialog.InitialDir, QStringLiteral("/srv/vault/"));
+    EXPECT_EQ(Form->SaveDialog.InitialDir, ProgramFolder());
+}
+
+TEST_F(MainWindow, UnreadableSettingsAreIgnoredAtStartAndReportedAtExit)
+{
+    Form->close();
+    Form.reset();
+    QDir(Settings.Folder() + QStringLiteral("/Tavrik")).removeRecursively();
+    QFile blocker(Settings.Folder() + QStringLiteral("/Tavrik")); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Create();
+    EXPECT_EQ(Form->OpenDialog.InitialDir, ProgramFolder());
+    AddFolder("Kept until exit");
+    Dialogs.AnswerMessage(mrOk);
+    Form->close();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Items().Count(), 0); // emptied before the failure
+    EXPECT_EQ(Released, 1);
+    ASSERT_FALSE(Dialogs.Asked.empty());
+    EXPECT_EQ(Dialogs.Asked.back().Message.Caption, QStringLiteral("Pardolin"));
+    EXPECT_EQ(Dialogs.Asked.back().Message.Icon, TMsgIcon::Error);
+}
+
+TEST_F(MainWindow, RecentFilesIsEnabledWhileTheListHoldsNames)
+{
+    Form->close();
+    Form.reset();
+    {
+        TMRUManager mru(AppKey);
+        mru.Add(QStringLiteral("/home/u/bank.pdl"));
+    }
+    Create();
+    EXPECT_TRUE(Form->RecentMenu->menuAction()->isEnabled());
+    ASSERT_EQ(Form->RecentMenu->actions().size(), 1);
+    EXPECT_TRUE(Form->RecentMenu->actions()[0]->text().endsWith(QStringLiteral("/home/u/bank.pdl")));
+}
+
+TEST_F(MainWindow, HelpOnF1AndFromTheHelpMenu)
+{
+    TApplication app;
+    app.SetHelpFile(QStringLiteral(":/help/contents.html"));
+    // The window made before the application object hooks its help event when it is made.
+    Form->close();
+    Form.reset();
+    Create();
+    QTest::keyClick(Form->OxTree, Qt::Key_F1);
+    ASSERT_NE(app.HelpWindow(), nullptr);
+    EXPECT_EQ(app.HelpWindow()->Source().fileName(), QStringLiteral("topic70.html"));
+    EXPECT_TRUE(app.HelpWindow()->Browser->toPlainText().contains(QStringLiteral("Record commands")));
+
+    Form->ContentsItem->trigger();
+    EXPECT_EQ(app.HelpWindow()->Source().fileName(), QStringLiteral("contents.html"));
+
+    // F1 on the highlighted Help menu item (context 0) goes to the contents through the help event.
+    app.HelpWindow()->ShowTopic(70);
+    Form->HelpMenu->popup(QPoint(0, 0));
+    Form->HelpMenu->setActiveAction(Form->AboutItem);
+    QTest::keyClick(Form->HelpMenu, Qt::Key_F1);
+    EXPECT_EQ(app.HelpWindow()->Source().fileName(), QStringLiteral("contents.html"));
+    Form->HelpMenu->hide();
+    Form->close();
+    Form.reset();
+}
+
+TEST_F(MainWindow, AboutShowsTheBox)
+{
+    Dialogs.AnswerForm([](QDialog& Box) {
+        EXPECT_EQ(Box.windowTitle(), QStringLiteral("About"));
+        Box.accept();
+    });
+    Form->AboutItem->trigger();
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].FormClass, QStringLiteral("TAboutBox"));
+}
+
+TEST_F(MainWindow, AltXExitsFromAnywhereAndCtrlSAsksForSave)
+{
+    QSignalSpy saves(Form->SaveItem, &QAction::triggered);
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->OxTree->setFocus();
+    QTest::keyClick(Form->OxTree, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves.count(), 1);
+    QTest::keyClick(Form->OxTree, Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(Form->isVisible());
+}
+
+TEST_F(MainWindow, NewFolderWithoutACurrentItem)
+{
+    TOxTreeItem* folder = AddFolder("Banks");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].Caption, QStringLiteral("Pardolin"));
+    EXPECT_EQ(Dialogs.Asked[0].Prompt, QStringLiteral("Enter folder name, please:"));
+    EXPECT_EQ(Dialogs.Asked[0].Default, "");
+    EXPECT_EQ(folder->Parent(), nullptr);
+    EXPECT_EQ(folder->Text(), "Banks");
+    EXPECT_TRUE(folder->Expanded());
+    EXPECT_EQ(folder->ImageIndex(), 0);
+    EXPECT_EQ(folder->StateImageIndex(), 1);
+    EXPECT_TRUE(Form->Modified);
+    EXPECT_TRUE(Form->DocumentOpen);
+    const TEntryRec* entry = TLogoAppForm::EntryOf(folder);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->IsFolder);
+    EXPECT_EQ(entry->SiteName, "Banks");
+    ExpectInStep();
+    // The controls keep the state they had: nothing was focused.
+    ExpectRecordControls(false);
+}
+
+TEST_F(MainWindow, NewEntriesGoIntoTheCurrentFolderOrToTheTopLevel)
+{
+    TOxTreeItem* banks = AddFolder("Banks");
+    TOxTreeItem* inner = AddFolder("Savings"); // current item: Banks
+    EXPECT_EQ(inner->Parent(), banks);
+    TOxTreeItem* record = AddRecord({"Bank", "bank.example.org"}); // current: the Savings folder
+    EXPECT_EQ(record->Parent(), inner);
+    EXPECT_EQ(record->ImageIndex(), 2);
+    EXPECT_EQ(record->StateImageIndex(), -1);
+    TOxTreeItem* top = AddRecord({"Router"}); // current: a record, so the top level
+    EXPECT_EQ(top->Parent(), nullptr);
+    EXPECT_EQ(Items().RootItem()->ChildCount(), 2);
+    TOxTreeItem* topFolder = AddFolder("Mail"); // current: a record
+    EXPECT_EQ(topFolder->Parent(), nullptr);
+    EXPECT_EQ(Items().RootItem()->Child(2), topFolder); // the last top-level entry
+    ExpectInStep();
+}
+
+TEST_F(MainWindow, NewRecordInACollapsedFolderLeavesItCollapsed)
+{
+    TOxTreeItem* folder = AddFolder("Banks");
+    folder->SetExpanded(false);
+    Form->CurrentItem = folder;
+    TOxTreeItem* record = AddRecord({"Bank", "https://bank.example.org/", "jdoe", "12-3", "pw", "note"});
+    EXPECT_EQ(record->Parent(), folder);
+    EXPECT_FALSE(folder->Expanded());
+    EXPECT_TRUE(record->Expanded());
+    const TEntryRec* entry = TLogoAppForm::EntryOf(record);
+    EXPECT_FALSE(entry->IsFolder);
+    EXPECT_EQ(entry->Password, "pw");
+    ExpectInStep();
+}
+
+TEST_F(MainWindow, CancelledOrEmptyNamesAddNoFolder)
+{
+    Dialogs.AnswerInput(std::nullopt);
+    Form->NewFoldItemClick();
+    Dialogs.AnswerInput(QString());
+    Form->NewFoldItemClick();
+    Dialogs.AnswerForm([](QDialog& Dialog) { Dialog.reject(); });
+    Form->NewRecItemClick();
+    EXPECT_EQ(Items().Count(), 0);
+    EXPECT_EQ(Form->RecordTree.Count(), 0);
+    EXPECT_EQ(Released, 3);
+    EXPECT_EQ(Form->CurrentItem, nullptr);
+    EXPECT_FALSE(Form->Modified);
+    EXPECT_FALSE(Form->DocumentOpen);
+}
+
+TEST_F(MainWindow, RenamingAFolder)
+{
+    TOxTreeItem* folder = AddFolder("Banks");
+    Form->Modified = false;
+    Dialogs.AnswerInput(QStringLiteral("Banks"));
+    Form->PropItemClick();
+    EXPECT_FALSE(Form->Modified);
+    Dialogs.AnswerInput(std::nullopt); // Cancel returns the name it was given
+    Form->PropItemClick();
+    EXPECT_FALSE(Form->Modified);
+    Dialogs.AnswerInput(QString());
+    Form->PropItemClick();
+    EXPECT_TRUE(Form->Modified);
+    EXPECT_EQ(folder->Text(), "");
+    EXPECT_EQ(TLogoAppForm::EntryOf(folder)->SiteName, "");
+    EXPECT_EQ(Dialogs.Asked.back().Default, "Banks");
+}
+
+TEST_F(MainWindow, EditingARecordShowsItsColumnsAndCancelChangesNothing)
+{
+    TOxTreeItem* record = AddRecord({"Bank", "https://bank.example.org/", "jdoe", "12-345", "s3cret", "one\ntwo"});
+    EXPECT_EQ(record->Text(), "Bank");
+    const TStringList& columns = record->ColumnText();
+    ASSERT_EQ(columns.Count(), 5);
+    const char* expected[] = {"https://bank.example.org/", "jdoe", "12-345", "s3cret", "one\r\ntwo"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(columns.Strings(i), expected[i]) << i; // unmasked; the view masks columns 3 and 4
+
+    Form->Modified = false;
+    Dialogs.AnswerForm([](QDialog& Dialog) {
+        auto& form = static_cast<TRecPropsForm&>(Dialog);
+        EXPECT_EQ(form.PswEdit->text(), QStringLiteral("s3cret"));
+        form.PswEdit->setText(QStringLiteral("changed"));
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    Form->PropBtn->setEnabled(true);
+    QTest::mouseClick(Form->PropBtn, Qt::LeftButton);
+    EXPECT_EQ(TLogoAppForm::EntryOf(record)->Password, "s3cret");
+    EXPECT_EQ(columns.Strings(3), "s3cret");
+    EXPECT_FALSE(Form->Modified);
+
+    // OK without a change still counts as a change.
+    Dialogs.AnswerForm([](QDialog& Dialog) { static_cast<TRecPropsForm&>(Dialog).accept(); });
+    Form->PropItemClick();
+    EXPECT_TRUE(Form->Modified);
+
+    // A folder shows five empty column texts.
+    Form->CurrentItem = nullptr;
+    TOxTreeItem* folder = AddFolder("Mail");
+    Form->ShowEntry(folder);
+    ASSERT_EQ(folder->ColumnText().Count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(folder->ColumnText().Strings(i), "");
+}
+
+TEST_F(MainWindow, DeletingAFolderReleasesEveryEntryInIt)
+{
+    TOxTreeItem* folder = AddFolder("Banks");
+    for (const char* name : {"One", "Two", "Three"}) {
+        Form->CurrentItem = folder;
+        AddRecord({name});
+    }
+    TOxTreeItem* other = AddRecord({"Other"}); // the current item is a record: the top level
+    ASSERT_EQ(Form->RecordTree.Count(), 5);
+
+    Form->CurrentItem = folder;
+    Form->Modified = false;
+    Dialogs.AnswerMessage(mrNo);
+    Form->DeleteItemClick();
+    EXPECT_EQ(Form->RecordTree.Count(), 5);
+    EXPECT_FALSE(Form->Modified);
+    EXPECT_EQ(Form->CurrentItem, folder);
+
+    Dialogs.AnswerMessage(mrYes);
+    Form->DeleteItemClick();
+    EXPECT_EQ(Released, 4);
+    EXPECT_EQ(Form->RecordTree.Count(), 1);
+    EXPECT_EQ(Items().Count(), 1);
+    EXPECT_EQ(Items().RootItem()->Child(0), other);
+    EXPECT_EQ(Form->CurrentItem, nullptr);
+    EXPECT_TRUE(Form->Modified);
+    const TMessageBox& asked = Dialogs.Asked.back().Message;
+    EXPECT_EQ(asked.Text, QStringLiteral("Really delete the selected record(s)?"));
+    EXPECT_EQ(asked.Caption, QStringLiteral("Pardolin"));
+    EXPECT_EQ(asked.Icon, TMsgIcon::Warning);
+    EXPECT_EQ(asked.Buttons, unsigned(mbYes | mbNo));
+    ExpectInStep();
+
+    // Without a current item the commands do nothing.
+    Form->DeleteItemClick();
+    Form->PropItemClick();
+    EXPECT_EQ(Form->RecordTree.Count(), 1);
+}
+
+TEST_F(MainWindow, FocusAndTheRecordMenuPickTheCurrentItem)
+{
+    TOxTreeItem* folder = AddFolder("Banks");
+    Form->OxTree->SetItemFocused(folder);
+    EXPECT_EQ(Form->CurrentItem, folder);
+    ExpectRecordControls(true);
+    Form->CurrentItem = nullptr;
+    Form->Record1Click();
+    EXPECT_EQ(Form->CurrentItem, folder);
+    Form->OxTree->SetItemFocused(nullptr);
+    EXPECT_EQ(Form->CurrentItem, nullptr);
+    ExpectRecordControls(false);
+}
+
+TEST_F(MainWindow, RightClickPicksTheItemUnderThePointer)
+{
+    AddFolder("Banks");
+    TOxTreeItem* record = AddRecord({"Bank"});
+    QWidget* viewport = Form->OxTree->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(30, RowY(1)));
+    EXPECT_EQ(Form->CurrentItem, record);
+    ExpectRecordControls(true);
+    EXPECT_TRUE(Form->PopupMenu->isVisible());
+    Form->PopupMenu->hide();
+
+    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(30, RowY(5)));
+    EXPECT_EQ(Form->CurrentItem, nullptr);
+    ExpectRecordControls(false);
+    Form->PopupMenu->hide();
+
+    // Other buttons leave the current item alone.
+    Form->CurrentItem = record;
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(30, RowY(5)));
+    EXPECT_EQ(Form->CurrentItem, record);
+}
+
+TEST_F(MainWindow, DropsOntoFoldersAndEmptySpace)
+{
+    TOxTreeItem* banks = AddFolder("Banks");   // row 0
+    TOxTreeItem* savings = AddFolder("Savings"); // row 1, inside Banks
+    TOxTreeItem* record = AddRecord({"Bank"});  // row 2, inside Savings
+    Form->CurrentItem = nullptr;
+    TOxTreeItem* mail = AddFolder("Mail");      // row 3
+    ASSERT_EQ(Form->OxTree->GetItemAtY(RowY(1)), savings);
+
+    Form->OxTree->SetItemFocused(banks);
+    Form->OxTreeStartDrag();
+    EXPECT_EQ(Form->DraggedItem, banks);
+    EXPECT_FALSE(Form->OxTreeDragOver(RowY(1))); // its own subfolder
+    EXPECT_FALSE(Form->OxTreeDragOver(RowY(0))); // itself
+    EXPECT_FALSE(Form->OxTreeDragOver(RowY(2))); // a record
+    EXPECT_TRUE(Form->OxTreeDragOver(RowY(3)));  // another folder
+    EXPECT_TRUE(Form->OxTreeDragOver(RowY(9)));  // empty space: the top level
+    Form->Modified = false;
+    Form->OxTreeDragDrop(RowY(1));
+    EXPECT_EQ(banks->Parent(), nullptr);
+    EXPECT_FALSE(Form->Modified);
+    EXPECT_EQ(Form->DraggedItem, nullptr);
+
+    Form->OxTree->SetItemFocused(savings);
+    Form->OxTreeStartDrag();
+    Form->OxTreeDragDrop(RowY(9));
+    EXPECT_EQ(savings->Parent(), nullptr);
+    EXPECT_EQ(Items().RootItem()->Child(2), savings); // the last top-level entry
+    EXPECT_EQ(record->Parent(), savings);
+    EXPECT_TRUE(Form->Modified);
+    ExpectInStep();
+
+    Form->OxTree->SetItemFocused(record);
+    Form->OxTreeStartDrag();
+    const int mailRow = mail->VisibleIndex() - Form->OxTree->TopIndex();
+    Form->OxTreeDragDrop(RowY(mailRow));
+    EXPECT_EQ(record->Parent(), mail);
+    EXPECT_EQ(NodeOf(record)->Parent, NodeOf(mail));
+    ExpectInStep();
+}
+
+} // namespace
