@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -100,6 +101,10 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
         TMemoryStream* plain = &deciphered;
         TDirectMemoryStream raw;
         Input.SetPosition(0);
+        // Stream counts are 32-bit: nothing larger was ever a document, and the
+        // buffers below are as large as the input.
+        if (Input.Size() > std::numeric_limits<std::int32_t>::max())
+            throw EDocumentFormatError("the file is too large to be a Pardolin document");
         if (Password.empty()) {
             raw.LoadFromStream(Input);
             plain = &raw;
