@@ -91,7 +91,9 @@ public:
     // True while this control is the source of a drag (started or waiting for the threshold).
     bool Dragging() const;
 
-    TCursor DragCursor() const { return FDragCursor; }
+    // The cursor a drag of this control shows where it is accepted. Virtual so that a control
+    // keeping the value itself answers with its own.
+    virtual TCursor DragCursor() const { return FDragCursor; }
     void SetDragCursor(TCursor Value) { FDragCursor = Value; }
 
     // Source side. DoStartDrag runs when the drag begins and may supply the drag object;

@@ -199,6 +199,7 @@ public:
 TEST_F(DragManagerTest, DragFromOneControlAndDropOnAnother)
 {
     Right->AcceptRule = [](TDragObject&, TDragState, int, int) { return true; };
+    Left->SetDragCursor(crMultiDrag);
     StartOnLeft();
     EXPECT_EQ(Left->Starts, 1);
     EXPECT_TRUE(Left->Dragging());
@@ -216,7 +217,7 @@ TEST_F(DragManagerTest, DragFromOneControlAndDropOnAnother)
     const int MovesBefore = Left->Moves;
     Move(Right, QPoint(20, 30));
     EXPECT_THAT(Log, ElementsAre("L leave 10,16", "R enter 20,30", "R move 20,30"));
-    EXPECT_EQ(Manager().CursorId(), crDrag);
+    EXPECT_EQ(Manager().CursorId(), crMultiDrag) << "the source's drag cursor where accepted";
     EXPECT_EQ(Manager().DragObject()->DragTarget(), Right);
     EXPECT_EQ(Manager().DragObject()->DragTargetPos(), Point(20, 30));
     EXPECT_EQ(Right->LastSource, Manager().DragObject());
