@@ -267,7 +267,9 @@ void TBitmap::LoadFromStream(TStream& Stream)
             Invalid();
         Bits = U16(Data.data() + 10);
         EntrySize = 3;
-    } else if (HeaderSize >= static_cast<std::uint32_t>(InfoHeaderSize) && HeaderSize <= Data.size()) {
+    } else if ((HeaderSize == 40 || HeaderSize == 52 || HeaderSize == 56 || HeaderSize == 108 ||
+                HeaderSize == 124) &&
+               HeaderSize <= Data.size()) {
         Width = static_cast<std::int32_t>(U32(Data.data() + 4));
         Height = static_cast<std::int32_t>(U32(Data.data() + 8));
         if (U16(Data.data() + 12) != 1)
@@ -438,8 +440,16 @@ void TBitmap::SaveToFile(const std::string& FileName) const
 
 void TBitmap::LoadFromResourceName(const AnsiString& Name)
 {
-    QFile F(QStringLiteral(":/bitmaps/%1.bmp").arg(AnsiToQString(Name)));
-    if (!F.open(QIODevice::ReadOnly))
+    // Bitmaps of this program live under ":/bitmaps"; the tree's glyphs under ":/glyphs".
+    QFile F;
+    if (!Name.empty() && Name.find('/') == AnsiString::npos) {
+        for (const char* Prefix : {":/bitmaps/", ":/glyphs/"}) {
+            F.setFileName(QString::fromLatin1(Prefix) + AnsiToQString(Name) + QStringLiteral(".bmp"));
+            if (F.open(QIODevice::ReadOnly))
+                break;
+        }
+    }
+    if (!F.isOpen())
         throw EResNotFound("Resource " + Name + " not found");
     const QByteArray Bytes = F.readAll();
     TMemoryStream S;

@@ -71,7 +71,8 @@ public:
     void SaveToStream(TStream& Stream) const;
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName) const;
-    // A bitmap shipped as a Qt resource ":/bitmaps/<Name>.bmp"; EResNotFound when absent.
+    // A bitmap shipped as a Qt resource ":/bitmaps/<Name>.bmp" (or ":/glyphs/<Name>.bmp"); EResNotFound
+    // when absent.
     void LoadFromResourceName(const AnsiString& Name);
 
 private:
