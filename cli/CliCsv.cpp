@@ -14,14 +14,14 @@
 namespace {
 
 const char* const Columns[] = {"Group", "Title", "Username", "Password", "URL", "Notes"};
-const std::string AccountPrefix = "Account number: ";
+constexpr std::string_view AccountPrefix = "Account number: ";
 
 const TOxMTreeItem* ChildOf(const TOxMTreeItem* Item, std::int32_t Index)
 {
     return static_cast<const TOxMTreeItem*>(Item->List.Get(Index));
 }
 
-void AppendField(std::string& Out, const std::string& Utf8, bool First)
+void AppendField(SecretString& Out, std::string_view Utf8, bool First)
 {
     if (!First)
         Out += ',';
@@ -35,14 +35,14 @@ void AppendField(std::string& Out, const std::string& Utf8, bool First)
 }
 
 // "Root/<folder>/<subfolder>": a "/" inside a name would split it, so it becomes "_".
-std::string GroupPath(const TOxMTreeItem* Item)
+SecretString GroupPath(const TOxMTreeItem* Item)
 {
     std::vector<const TOxMTreeItem*> chain;
     for (const TOxMTreeItem* p = Item->Parent; p != nullptr && p->Parent != nullptr; p = p->Parent)
         chain.push_back(p);
-    std::string path = "Root";
+    SecretString path = "Root";
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        std::string name = AnsiToUtf8(TEntryTree::Entry(*it)->SiteName);
+        SecretString name = AnsiToUtf8(TEntryTree::Entry(*it)->SiteName);
         for (char& c : name)
             if (c == '/')
                 c = '_';
@@ -55,9 +55,9 @@ std::string GroupPath(const TOxMTreeItem* Item)
 class TCsvReader
 {
 public:
-    explicit TCsvReader(const std::string& Text) : FText(Text)
+    explicit TCsvReader(std::string_view Text) : FText(Text)
     {
-        if (FText.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        if (FText.substr(0, 3) == "\xEF\xBB\xBF")
             FPos = 3;
     }
 
@@ -69,15 +69,13 @@ public:
     }
 
     // The next row's fields; false at the end of the text.
-    bool Row(std::vector<std::string>& Fields)
+    bool Row(std::vector<SecretString>& Fields)
     {
-        for (std::string& f : Fields)
-            SecureWipe(f);
         Fields.clear();
         if (FPos >= FText.size())
             return false;
         FRowLine = FLine;
-        std::string field;
+        SecretString field;
         for (;;) {
             if (FPos < FText.size() && FText[FPos] == '"') {
                 ++FPos;
@@ -121,13 +119,13 @@ public:
     }
 
 private:
-    const std::string& FText;
+    std::string_view FText;
     std::size_t FPos = 0;
     int FLine = 1;
     int FRowLine = 1;
 };
 
-AnsiString Convert(const TCsvReader& In, const std::string& Utf8, const char* Column)
+AnsiString Convert(const TCsvReader& In, std::string_view Utf8, const char* Column)
 {
     auto text = Utf8ToAnsi(Utf8);
     if (!text)
@@ -137,9 +135,9 @@ AnsiString Convert(const TCsvReader& In, const std::string& Utf8, const char* Co
 }
 
 // Line breaks of the window's multi-line texts are CR LF.
-std::string ToCrLf(const std::string& Text)
+SecretString ToCrLf(std::string_view Text)
 {
-    std::string out;
+    SecretString out;
     out.reserve(Text.size());
     for (std::size_t i = 0; i < Text.size(); ++i) {
         if (Text[i] == '\n' && (i == 0 || Text[i - 1] != '\r'))
@@ -151,9 +149,9 @@ std::string ToCrLf(const std::string& Text)
 
 } // namespace
 
-std::string ExportCsv(const TEntryTree& Tree)
+SecretString ExportCsv(const TEntryTree& Tree)
 {
-    std::string out;
+    SecretString out;
     for (std::size_t i = 0; i < std::size(Columns); ++i)
         AppendField(out, Columns[i], i == 0);
     out += "\r\n";
@@ -168,18 +166,18 @@ std::string ExportCsv(const TEntryTree& Tree)
         const TOxMTreeItem* child = ChildOf(item, next++);
         const TEntryRec& e = *TEntryTree::Entry(child);
         if (!e.IsFolder) {
-            std::string notes = AnsiToUtf8(e.Info);
+            SecretString notes = AnsiToUtf8(e.Info);
             if (!e.Account.empty()) {
                 if (!notes.empty())
                     notes += "\r\n";
-                notes += AccountPrefix + AnsiToUtf8(e.Account);
+                notes += AccountPrefix;
+                notes += AnsiToUtf8(e.Account);
             }
-            std::array<std::string, 6> fields = {GroupPath(child), AnsiToUtf8(e.SiteName), AnsiToUtf8(e.UserName),
-                                                 AnsiToUtf8(e.Password), AnsiToUtf8(e.URL), std::move(notes)};
-            for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::array<SecretString, 6> fields = {GroupPath(child),        AnsiToUtf8(e.SiteName),
+                                                        AnsiToUtf8(e.UserName),  AnsiToUtf8(e.Password),
+                                                        AnsiToUtf8(e.URL),       std::move(notes)};
+            for (std::size_t i = 0; i < fields.size(); ++i)
                 AppendField(out, fields[i], i == 0);
-                SecureWipe(fields[i]);
-            }
             out += "\r\n";
         }
         stack.emplace_back(child, 0);
@@ -187,12 +185,12 @@ std::string ExportCsv(const TEntryTree& Tree)
     return out;
 }
 
-void ImportCsv(const std::string& Text, TEntryTree& Tree)
+void ImportCsv(std::string_view Text, TEntryTree& Tree)
 {
     if (!IsValidUtf8(Text))
         throw ECliError("the text is not valid UTF-8", 1);
     TCsvReader in(Text);
-    std::vector<std::string> row;
+    std::vector<SecretString> row;
     if (!in.Row(row))
         in.Fail("the file is empty: a header row was expected");
     std::array<int, 6> column{};
@@ -206,8 +204,8 @@ void ImportCsv(const std::string& Text, TEntryTree& Tree)
 
     // Folders made by this import, by parent and name, so a group is made once.
     std::map<std::pair<TOxMTreeItem*, AnsiString>, TOxMTreeItem*> folders;
-    auto field = [&](int c) -> const std::string& {
-        static const std::string none;
+    auto field = [&](int c) -> const SecretString& {
+        static const SecretString none;
         return column[std::size_t(c)] >= 0 && std::size_t(column[std::size_t(c)]) < row.size()
                    ? row[std::size_t(column[std::size_t(c)])]
                    : none;
@@ -216,11 +214,11 @@ void ImportCsv(const std::string& Text, TEntryTree& Tree)
         if (row.size() == 1 && row[0].empty())
             continue; // a blank line
         TOxMTreeItem* parent = nullptr;
-        const std::string& group = field(0);
+        const SecretString& group = field(0);
         std::size_t start = group.find('/');
         while (start != std::string::npos) {
             const std::size_t end = group.find('/', start + 1);
-            const std::string name = group.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+            const SecretString name = group.substr(start + 1, end == std::string::npos ? end : end - start - 1);
             AnsiString folderName = Convert(in, name, "Group");
             auto found = folders.find({parent, folderName});
             if (found == folders.end()) {
@@ -239,16 +237,15 @@ void ImportCsv(const std::string& Text, TEntryTree& Tree)
         entry->UserName = Convert(in, field(2), "Username");
         entry->Password = Convert(in, field(3), "Password");
         entry->URL = Convert(in, field(4), "URL");
-        std::string notes = field(5);
+        SecretString notes = field(5);
         // The account number comes back from the last line of Notes.
         const std::size_t lineStart = notes.find_last_of('\n');
         const std::size_t last = lineStart == std::string::npos ? 0 : lineStart + 1;
         if (notes.compare(last, AccountPrefix.size(), AccountPrefix) == 0) {
-            std::string account = notes.substr(last + AccountPrefix.size());
+            SecretString account = notes.substr(last + AccountPrefix.size());
             if (!account.empty() && account.back() == '\r')
                 account.pop_back();
             entry->Account = Convert(in, account, "Notes");
-            SecureWipe(account);
             std::size_t cut = last;
             if (cut > 0 && notes[cut - 1] == '\n')
                 --cut;
@@ -257,10 +254,7 @@ void ImportCsv(const std::string& Text, TEntryTree& Tree)
             SecureWipe(notes.data() + cut, notes.size() - cut);
             notes.resize(cut);
         }
-        std::string info = ToCrLf(notes);
-        entry->Info = Convert(in, info, "Notes");
-        SecureWipe(info);
-        SecureWipe(notes);
+        entry->Info = Convert(in, ToCrLf(notes), "Notes");
         Tree.AddEntry(parent, std::move(entry));
     }
 }

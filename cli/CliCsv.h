@@ -6,14 +6,15 @@
 // "Account number: <account>" when the record has one. Empty folders and the folder
 // byte are not kept: JSON is the lossless form.
 
+#include "cli/CliText.h"
 #include "store/EntryTree.h"
 
-#include <string>
+#include <string_view>
 
-std::string ExportCsv(const TEntryTree& Tree);
+SecretString ExportCsv(const TEntryTree& Tree);
 
 // Appends the records of Text below Tree's root, creating the folders of their
 // groups (a group's first element is the root group and makes no folder). Columns
 // are found by their header names; columns other than the six are ignored. Raises
 // ECliError (exit code 1) with "line N: reason", never quoting a value.
-void ImportCsv(const std::string& Text, TEntryTree& Tree);
+void ImportCsv(std::string_view Text, TEntryTree& Tree);

@@ -17,10 +17,10 @@ const TOxMTreeItem* ChildOf(const TOxMTreeItem* Item, std::int32_t Index)
     return static_cast<const TOxMTreeItem*>(Item->List.Get(Index));
 }
 
-void AppendJsonString(std::string& Out, const AnsiString& Text)
+void AppendJsonString(SecretString& Out, const AnsiString& Text)
 {
     static const char hex[] = "0123456789abcdef";
-    std::string utf8 = AnsiToUtf8(Text);
+    const SecretString utf8 = AnsiToUtf8(Text);
     Out += '"';
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
@@ -41,10 +41,9 @@ void AppendJsonString(std::string& Out, const AnsiString& Text)
         }
     }
     Out += '"';
-    SecureWipe(utf8);
 }
 
-void AppendField(std::string& Out, const char* Name, const AnsiString& Value)
+void AppendField(SecretString& Out, const char* Name, const AnsiString& Value)
 {
     Out += ", \"";
     Out += Name;
@@ -52,11 +51,11 @@ void AppendField(std::string& Out, const char* Name, const AnsiString& Value)
     AppendJsonString(Out, Value);
 }
 
-void AppendEntryHead(std::string& Out, const TEntryRec& E)
+void AppendEntryHead(SecretString& Out, const TEntryRec& E)
 {
     Out += E.IsFolder ? "{\"type\": \"folder\"" : "{\"type\": \"record\"";
     if (E.IsFolder && E.StoredFolderByte() != 1)
-        Out += ", \"flag\": " + std::to_string(E.StoredFolderByte());
+        Out += (", \"flag\": " + std::to_string(E.StoredFolderByte())).c_str();
     AppendField(Out, "name", E.SiteName);
     if (E.IsFolder)
         return;
@@ -76,8 +75,8 @@ public:
     virtual void EndObject() = 0;
     virtual void StartArray() = 0;
     virtual void EndArray() = 0;
-    virtual void Key(std::string& Name) = 0;
-    virtual void String(std::string& Value) = 0;
+    virtual void Key(const SecretString& Name) = 0;
+    virtual void String(const SecretString& Value) = 0;
     virtual void Number(const std::string& Lexeme) = 0;
     virtual void Literal() = 0; // true, false or null
 };
@@ -85,7 +84,7 @@ public:
 class TJsonParser
 {
 public:
-    TJsonParser(const std::string& Text, TJsonHandler& Handler) : FText(Text), FHandler(Handler) {}
+    TJsonParser(std::string_view Text, TJsonHandler& Handler) : FText(Text), FHandler(Handler) {}
 
     int Line() const { return FLine; }
 
@@ -99,7 +98,7 @@ public:
         enum class Expect { Value, ValueOrEnd, Key, KeyOrEnd, Colon, CommaOrEnd };
         std::vector<char> open;
         Expect expect = Expect::Value;
-        std::string text;
+        SecretString text;
         for (;;) {
             SkipSpace();
             if (open.empty() && expect == Expect::CommaOrEnd) {
@@ -157,7 +156,6 @@ public:
                 } else if (c == '"') {
                     ParseString(text);
                     FHandler.String(text);
-                    SecureWipe(text);
                 } else if (c == '-' || (c >= '0' && c <= '9')) {
                     FHandler.Number(ParseNumber());
                 } else if (Match("true") || Match("false") || Match("null")) {
@@ -201,14 +199,14 @@ private:
 
     bool Match(const char* Word)
     {
-        const std::string word(Word);
-        if (FText.compare(FPos, word.size(), word) != 0)
+        const std::string_view word(Word);
+        if (FText.substr(FPos, word.size()) != word)
             return false;
         FPos += word.size();
         return true;
     }
 
-    static void AppendUtf8(std::string& Out, std::uint32_t Code)
+    static void AppendUtf8(SecretString& Out, std::uint32_t Code)
     {
         if (Code < 0x80) {
             Out += char(Code);
@@ -247,9 +245,9 @@ private:
         return value;
     }
 
-    void ParseString(std::string& Out)
+    void ParseString(SecretString& Out)
     {
-        SecureWipe(Out);
+        Out.clear();
         ++FPos; // the opening quote
         for (;;) {
             if (FPos == FText.size())
@@ -324,10 +322,10 @@ private:
             if (!digits())
                 Fail("a malformed number");
         }
-        return FText.substr(start, FPos - start);
+        return std::string(FText.substr(start, FPos - start));
     }
 
-    const std::string& FText;
+    std::string_view FText;
     TJsonHandler& FHandler;
     std::size_t FPos = 0;
     int FLine = 1;
@@ -401,13 +399,13 @@ public:
         FFrames.pop_back();
     }
 
-    void Key(std::string& Name) override
+    void Key(const SecretString& Name) override
     {
         if (FSkip == 0)
-            FFrames.back().key = Name;
+            FFrames.back().key.assign(Name.data(), Name.size());
     }
 
-    void String(std::string& Value) override
+    void String(const SecretString& Value) override
     {
         if (FSkip > 0)
             return;
@@ -418,7 +416,7 @@ public:
             Fail("an entry must be an object");
         if (top.kind == Kind::Top) {
             if (top.key == "format") {
-                top.format = Value;
+                top.format.assign(Value.data(), Value.size());
                 return;
             }
             return ValueOfKey("a text");
@@ -427,7 +425,7 @@ public:
         if (top.key == "type") {
             if (Value != "folder" && Value != "record")
                 Fail("\"type\" must be \"folder\" or \"record\"");
-            top.type = Value;
+            top.type.assign(Value.data(), Value.size());
             return;
         }
         AnsiString* field = top.key == "name"       ? &e.SiteName
@@ -439,7 +437,7 @@ public:
                                                     : nullptr;
         if (field == nullptr)
             return ValueOfKey("a text");
-        auto text = Utf8ToAnsi(Value);
+        auto text = Utf8ToAnsi(std::string_view(Value.data(), Value.size()));
         if (!text)
             Fail("the \"" + top.key + "\" text holds characters that the code page " +
                  AnsiCodePage().toStdString() + " cannot store");
@@ -579,12 +577,12 @@ private:
 
 } // namespace
 
-std::string ExportJson(const TEntryTree& Tree)
+SecretString ExportJson(const TEntryTree& Tree)
 {
     // Deeper levels share the last indent, so the text stays linear in the tree's size.
     static constexpr std::size_t MaxIndentLevel = 40;
     auto indent = [](std::size_t Level) { return 2 * std::min(Level, MaxIndentLevel); };
-    std::string out = "{\n  \"format\": \"pardolin\",\n  \"version\": 1,\n  \"entries\": [";
+    SecretString out = "{\n  \"format\": \"pardolin\",\n  \"version\": 1,\n  \"entries\": [";
     struct Frame
     {
         const TOxMTreeItem* item;
@@ -625,7 +623,7 @@ std::string ExportJson(const TEntryTree& Tree)
     return out;
 }
 
-void ImportJson(const std::string& Text, TEntryTree& Tree)
+void ImportJson(std::string_view Text, TEntryTree& Tree)
 {
     if (!IsValidUtf8(Text))
         throw ECliError("the text is not valid UTF-8", 1);

@@ -6,13 +6,14 @@
 // "password","info"} for a record ("children" too when it has any), in document order.
 // Texts are converted between the code page and UTF-8.
 
+#include "cli/CliText.h"
 #include "store/EntryTree.h"
 
-#include <string>
+#include <string_view>
 
-std::string ExportJson(const TEntryTree& Tree);
+SecretString ExportJson(const TEntryTree& Tree);
 
 // Appends the entries of Text below Tree's root. Raises ECliError (exit code 1) with
 // "line N: reason" for text that is not such a document; the reason never quotes a
 // value.
-void ImportJson(const std::string& Text, TEntryTree& Tree);
+void ImportJson(std::string_view Text, TEntryTree& Tree);

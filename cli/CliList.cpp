@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Printable(const AnsiString& Text)
+SecretString Printable(const AnsiString& Text)
 {
     QString text = AnsiToQString(Text);
     QString shown;
@@ -28,15 +28,20 @@ std::string Printable(const AnsiString& Text)
         else
             shown += c;
     }
-    return shown.toUtf8().toStdString();
+    QByteArray bytes = shown.toUtf8();
+    SecretString result(bytes.constData(), std::size_t(bytes.size()));
+    SecureWipe(bytes.data(), std::size_t(bytes.size()));
+    SecureWipe(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    SecureWipe(shown.data(), std::size_t(shown.size()) * sizeof(QChar));
+    return result;
 }
 
 } // namespace
 
-std::string ListTree(const TEntryTree& Tree)
+SecretString ListTree(const TEntryTree& Tree)
 {
     constexpr std::size_t MaxIndentLevel = 100;
-    std::string out;
+    SecretString out;
     std::vector<std::pair<const TOxMTreeItem*, std::int32_t>> stack{{Tree.Root(), 0}};
     while (!stack.empty()) {
         auto& [item, next] = stack.back();

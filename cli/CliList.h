@@ -6,8 +6,7 @@
 // of the information shown as spaces. Control characters are shown as "?", so a
 // document cannot send commands to the terminal.
 
+#include "cli/CliText.h"
 #include "store/EntryTree.h"
 
-#include <string>
-
-std::string ListTree(const TEntryTree& Tree);
+SecretString ListTree(const TEntryTree& Tree);

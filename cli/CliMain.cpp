@@ -186,12 +186,12 @@ void Load(const std::string& FileName, TEntryTree& Tree, TPasswords& Passwords)
     LoadDocumentFile(FileName, Tree, password.text);
 }
 
-std::string ReadWholeFile(const std::string& FileName)
+SecretString ReadWholeFile(const std::string& FileName)
 {
     const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         FileError(FileName, std::strerror(errno));
-    std::string text;
+    SecretString text;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -211,7 +211,7 @@ std::string ReadWholeFile(const std::string& FileName)
     return text;
 }
 
-void WriteAll(int Fd, const std::string& Text, const std::string& Name)
+void WriteAll(int Fd, std::string_view Text, const std::string& Name)
 {
     std::size_t done = 0;
     while (done < Text.size()) {
@@ -226,7 +226,7 @@ void WriteAll(int Fd, const std::string& Text, const std::string& Name)
 
 // The plain text goes to a new file only (mode 0600) and the file is removed again
 // when it cannot be written whole.
-void WriteNewFile(const std::string& FileName, const std::string& Text)
+void WriteNewFile(const std::string& FileName, std::string_view Text)
 {
     const int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -252,7 +252,7 @@ int List(const TOptions& O, TPasswords& Passwords)
 {
     TEntryTree tree;
     Load(O.file, tree, Passwords);
-    std::string text = ListTree(tree);
+    const SecretString text = ListTree(tree);
     WriteAll(STDOUT_FILENO, text, "standard output");
     return 0;
 }
@@ -263,18 +263,12 @@ int Export(const TOptions& O, TPasswords& Passwords)
         FileError(*O.output, "the file exists already; it is not overwritten");
     TEntryTree tree;
     Load(O.file, tree, Passwords);
-    std::string text = O.format == "json" ? ExportJson(tree) : ExportCsv(tree);
+    const SecretString text = O.format == "json" ? ExportJson(tree) : ExportCsv(tree);
     std::cerr << "pardolin-cli: warning: the exported text is not encrypted\n";
-    try {
-        if (O.output)
-            WriteNewFile(*O.output, text);
-        else
-            WriteAll(STDOUT_FILENO, text, "standard output");
-    } catch (...) {
-        SecureWipe(text);
-        throw;
-    }
-    SecureWipe(text);
+    if (O.output)
+        WriteNewFile(*O.output, text);
+    else
+        WriteAll(STDOUT_FILENO, text, "standard output");
     return 0;
 }
 
@@ -283,18 +277,18 @@ int Import(const TOptions& O, TPasswords& Passwords)
     const std::string& target = *O.output;
     if (::access(target.c_str(), F_OK) == 0)
         FileError(target, "the file exists already; it is not overwritten");
-    std::string text = ReadWholeFile(O.file);
     TEntryTree tree;
     try {
+        const SecretString text = ReadWholeFile(O.file);
         if (O.format == "json")
             ImportJson(text, tree);
         else
             ImportCsv(text, tree);
     } catch (const ECliError& e) {
-        SecureWipe(text);
+        if (e.Code != 1 || std::string(e.what()).rfind("line ", 0) != 0)
+            throw;
         throw ECliError("\"" + O.file + "\", " + e.what(), 1);
     }
-    SecureWipe(text);
     TSecret password{Passwords.New(target)};
     SaveDocumentFile(target, tree, password.text, true);
     return 0;

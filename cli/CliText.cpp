@@ -22,17 +22,17 @@ void Wipe(QByteArray& bytes)
 
 } // namespace
 
-std::string AnsiToUtf8(const AnsiString& Text)
+SecretString AnsiToUtf8(const AnsiString& Text)
 {
     QString text = AnsiToQString(Text);
     QByteArray bytes = text.toUtf8();
-    std::string result(bytes.constData(), std::size_t(bytes.size()));
+    SecretString result(bytes.constData(), std::size_t(bytes.size()));
     Wipe(text);
     Wipe(bytes);
     return result;
 }
 
-bool IsValidUtf8(const std::string& Text)
+bool IsValidUtf8(std::string_view Text)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));
@@ -41,7 +41,7 @@ bool IsValidUtf8(const std::string& Text)
     return valid;
 }
 
-std::optional<AnsiString> Utf8ToAnsi(const std::string& Text)
+std::optional<AnsiString> Utf8ToAnsi(std::string_view Text)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));

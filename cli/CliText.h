@@ -3,17 +3,48 @@
 // buffers wiped: the texts may be passwords.
 
 #include "platform/core/AnsiString.h"
+#include "platform/core/Wipe.h"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
-std::string AnsiToUtf8(const AnsiString& Text);
+// Wipes every buffer it releases, also the ones a growing string leaves behind.
+template <class T>
+struct TWipingAllocator
+{
+    using value_type = T;
+    TWipingAllocator() = default;
+    template <class U>
+    TWipingAllocator(const TWipingAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t N) { return std::allocator<T>().allocate(N); }
+    void deallocate(T* P, std::size_t N) noexcept
+    {
+        SecureWipe(P, N * sizeof(T));
+        std::allocator<T>().deallocate(P, N);
+    }
+    template <class U>
+    bool operator==(const TWipingAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// Text that may hold passwords: exports, imports, the lines of a listing.
+using SecretString = std::basic_string<char, std::char_traits<char>, TWipingAllocator<char>>;
+
+SecretString AnsiToUtf8(const AnsiString& Text);
 
 // Empty optional when the text is not valid UTF-8 or holds a character the code
 // page cannot store.
-std::optional<AnsiString> Utf8ToAnsi(const std::string& Text);
+std::optional<AnsiString> Utf8ToAnsi(std::string_view Text);
 
-bool IsValidUtf8(const std::string& Text);
+bool IsValidUtf8(std::string_view Text);
 
 // An error in an input file or on the command line: the message is shown as it is.
 class ECliError : public std::runtime_error

@@ -14,7 +14,12 @@ AnsiString ReadEntryString(TStream& Stream)
     if (length < 0 || length > Stream.Remaining())
         throw EReadError("Invalid string length in the record stream");
     AnsiString text(std::size_t(length), '\0');
-    Stream.ReadBuffer(text.data(), length);
+    try {
+        Stream.ReadBuffer(text.data(), length);
+    } catch (...) {
+        SecureWipe(text);
+        throw;
+    }
     const std::size_t zero = text.find('\0');
     if (zero != AnsiString::npos) {
         // The bytes after the cut may be secret too.

@@ -1,6 +1,7 @@
 #include "store/SafeSave.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/Wipe.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,10 @@ class TTempStream : public TStream
 {
 public:
     TTempStream(int Fd, const std::string& FileName) : FFd(Fd), FFileName(FileName) { FBuffer.reserve(BufferSize); }
+    TTempStream(const TTempStream&) = delete;
+    TTempStream& operator=(const TTempStream&) = delete;
+    // An unencrypted document passes through the buffer.
+    ~TTempStream() override { SecureWipe(FBuffer.data(), FBuffer.capacity()); }
 
     std::int32_t Read(void*, std::int32_t) override { return 0; }
 

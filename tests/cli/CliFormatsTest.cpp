@@ -82,7 +82,7 @@ TEST_F(CliFormats, JsonRoundTripReproducesTheRecordStreamByteForByte)
     TOxMTreeItem* rec = tree.AddEntry(a, Record(everyByte, "u", "", "123", everyByte, "x\r\ny"));
     tree.AddEntry(rec, Record("child of a record", "", "", "", "", ""));
     tree.AddEntry(nullptr, Folder("flagged", 0x80));
-    const std::string json = ExportJson(tree);
+    const auto json = ExportJson(tree);
     TEntryTree back;
     ImportJson(json, back);
     EXPECT_EQ(Stream(back), Stream(tree));
@@ -154,7 +154,7 @@ TEST_F(CliFormats, DeepTreesConvertWithoutRecursion)
     TOxMTreeItem* node = nullptr;
     for (int i = 0; i < 100000; ++i)
         node = tree.AddEntry(node, Folder("f"));
-    const std::string json = ExportJson(tree);
+    const auto json = ExportJson(tree);
     TEntryTree back;
     ImportJson(json, back);
     EXPECT_EQ(Stream(back), Stream(tree));
@@ -212,7 +212,7 @@ TEST_F(CliFormats, CsvRoundTripKeepsEveryRecord)
     tree.AddEntry(f, Record("a", "u", "n", "acc", "p", "info\r\n"));
     tree.AddEntry(f, Record("b", "", "", "", "", "Account number: looks like one\r\nbut is not last"));
     tree.AddEntry(nullptr, Record("c", "", "", "", "\xE9\x80", ""));
-    const std::string csv = ExportCsv(tree);
+    const auto csv = ExportCsv(tree);
     TEntryTree back;
     ImportCsv(csv, back);
     EXPECT_EQ(Stream(back), Stream(tree));
