@@ -11,6 +11,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Color.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/DragObject.h"
 #include "platform/gui/Filer.h"
 #include "platform/gui/Font.h"
 #include "platform/gui/Geometry.h"
@@ -169,7 +170,9 @@ using TOxHeaderMouseEvent = std::function<void(TCustomOxHeader* Sender, TMouseBu
 using TOxHeaderMouseMoveEvent =
     std::function<void(TCustomOxHeader* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
 
-class TCustomOxHeader : public QWidget
+// A drag target too: another control's drag passing over it clears its drop section. It accepts
+// no drops itself.
+class TCustomOxHeader : public QWidget, public TDragControl
 {
     Q_OBJECT
 
@@ -237,6 +240,8 @@ public:
     void DragLeaveNotify();
     void DragDropNotify();
     void DragCancelNotify();
+    QWidget* DragClientWidget() override { return this; }
+    void DragMsg(TDragMessage Msg, TDragObject& Source, TPoint Pos, bool& Accept) override;
 
     TOxHeaderSectionEvent OnSectionClick;
     TOxHeaderSectionEvent OnSectionResize;

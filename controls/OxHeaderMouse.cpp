@@ -265,3 +265,14 @@ void TCustomOxHeader::DragCancelNotify()
     FreeDragImage();
     Repaint();
 }
+
+void TCustomOxHeader::DragMsg(TDragMessage Msg, TDragObject& Source, TPoint Pos, bool& Accept)
+{
+    TDragControl::DragMsg(Msg, Source, Pos, Accept);
+    if (Msg == dmDragLeave)
+        DragLeaveNotify();
+    else if (Msg == dmDragDrop)
+        DragDropNotify();
+    else if (Msg == dmDragCancel)
+        DragCancelNotify();
+}

@@ -23,6 +23,8 @@ protected:
         H.resize(300, H.height());
         H.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&H));
+        // Qt drops a move to where the mouse already is: start every test from the far corner.
+        QTest::mouseMove(&H, QPoint(H.width() - 1, H.height() - 1));
     }
     void TearDown() override { Screen().SetCursor(crDefault); }
 

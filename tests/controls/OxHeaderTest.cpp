@@ -26,6 +26,8 @@ protected:
         H.resize(400, H.height());
         H.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&H));
+        // Qt drops a move to where the mouse already is: start every test from the far corner.
+        QTest::mouseMove(&H, QPoint(H.width() - 1, H.height() - 1));
         H.OnSectionClick = [this](TCustomOxHeader*, TOxHeaderSection* S) { Log.push_back("click " + S->Text); };
         H.OnSectionResizing = [this](TCustomOxHeader*, TOxHeaderSection* S, TOxHResizingStates State,
                                      std::int32_t W) {
