@@ -124,6 +124,26 @@ TEST_F(SafeSave, FileHeldByAnotherWriterIsNeitherSavedNorRead)
     EXPECT_EQ(std::filesystem::file_size(name), 8u);
 }
 
+TEST_F(SafeSave, CreateOnlyNeverReplacesAFile)
+{
+    TEntryTree tree;
+    EXPECT_THROW(SaveDocumentFile(name, tree, "pw", true), EWriteError);
+    ExpectOldFileIntact();
+
+    // A file that appears while the new one is written is not replaced either.
+    const std::string fresh = (dir / "fresh.pdl").string();
+    EXPECT_THROW(SafeReplaceFile(fresh,
+                                 [&](TStream& out) {
+                                     WriteFile(fresh, "theirs");
+                                     out.WriteBuffer("mine", 4);
+                                 },
+                                 true),
+                 EWriteError);
+    EXPECT_EQ(ReadFile(fresh), "theirs");
+    std::filesystem::remove(fresh);
+    ExpectOldFileIntact();
+}
+
 TEST_F(SafeSave, MissingFolderFailsAndCreatesNothing)
 {
     TEntryTree tree;
