@@ -98,7 +98,8 @@ public:
                 if (FPos < FText.size() && FText[FPos] != ',' && FText[FPos] != '\r' && FText[FPos] != '\n')
                     Fail("text follows a quoted field's closing quote");
             } else {
-                while (FPos < FText.size() && FText[FPos] != ',' && FText[FPos] != '\r' && FText[FPos] != '\n') {
+                while (FPos < FText.size() && FText[FPos] != ',' && FText[FPos] != '\r' &&
+                       FText[FPos] != '\n') {
                     if (FText[FPos] == '"')
                         Fail("a quote inside an unquoted field");
                     field += FText[FPos++];
@@ -173,9 +174,9 @@ SecretString ExportCsv(const TEntryTree& Tree)
                 notes += AccountPrefix;
                 notes += AnsiToUtf8(e.Account);
             }
-            const std::array<SecretString, 6> fields = {GroupPath(child),        AnsiToUtf8(e.SiteName),
-                                                        AnsiToUtf8(e.UserName),  AnsiToUtf8(e.Password),
-                                                        AnsiToUtf8(e.URL),       std::move(notes)};
+            const std::array<SecretString, 6> fields = {GroupPath(child),       AnsiToUtf8(e.SiteName),
+                                                        AnsiToUtf8(e.UserName), AnsiToUtf8(e.Password),
+                                                        AnsiToUtf8(e.URL),      std::move(notes)};
             for (std::size_t i = 0; i < fields.size(); ++i)
                 AppendField(out, fields[i], i == 0);
             out += "\r\n";
@@ -218,7 +219,8 @@ void ImportCsv(std::string_view Text, TEntryTree& Tree)
         std::size_t start = group.find('/');
         while (start != std::string::npos) {
             const std::size_t end = group.find('/', start + 1);
-            const SecretString name = group.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+            const SecretString name =
+                group.substr(start + 1, end == std::string::npos ? end : end - start - 1);
             AnsiString folderName = Convert(in, name, "Group");
             auto found = folders.find({parent, folderName});
             if (found == folders.end()) {

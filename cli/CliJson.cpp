@@ -25,11 +25,21 @@ void AppendJsonString(SecretString& Out, const AnsiString& Text)
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': Out += "\\\""; break;
-        case '\\': Out += "\\\\"; break;
-        case '\n': Out += "\\n"; break;
-        case '\r': Out += "\\r"; break;
-        case '\t': Out += "\\t"; break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 Out += "\\u00";
@@ -265,14 +275,30 @@ private:
                 Fail("a text ends without its closing quote");
             const char e = FText[FPos++];
             switch (e) {
-            case '"': Out += '"'; break;
-            case '\\': Out += '\\'; break;
-            case '/': Out += '/'; break;
-            case 'b': Out += '\b'; break;
-            case 'f': Out += '\f'; break;
-            case 'n': Out += '\n'; break;
-            case 'r': Out += '\r'; break;
-            case 't': Out += '\t'; break;
+            case '"':
+                Out += '"';
+                break;
+            case '\\':
+                Out += '\\';
+                break;
+            case '/':
+                Out += '/';
+                break;
+            case 'b':
+                Out += '\b';
+                break;
+            case 'f':
+                Out += '\f';
+                break;
+            case 'n':
+                Out += '\n';
+                break;
+            case 'r':
+                Out += '\r';
+                break;
+            case 't':
+                Out += '\t';
+                break;
             case 'u': {
                 std::uint32_t code = Hex4();
                 if (code >= 0xDC00 && code <= 0xDFFF)
@@ -290,7 +316,8 @@ private:
                 AppendUtf8(Out, code);
                 break;
             }
-            default: Fail("a text holds an unknown escape");
+            default:
+                Fail("a text holds an unknown escape");
             }
         }
     }
@@ -521,7 +548,7 @@ private:
     {
         const Frame& top = FFrames.back();
         static const char* const topKeys[] = {"format", "version", "entries"};
-        static const char* const entryKeys[] = {"type", "name", "url", "username", "account",
+        static const char* const entryKeys[] = {"type",     "name", "url",  "username", "account",
                                                 "password", "info", "flag", "children"};
         bool known = false;
         if (top.kind == Kind::Top) {

@@ -25,15 +25,14 @@
 
 namespace {
 
-const char* const Usage =
-    "usage: pardolin-cli list FILE [options]\n"
-    "       pardolin-cli export FILE --format json|csv [--output OUT] [options]\n"
-    "       pardolin-cli import INPUT --format json|csv --output FILE [options]\n"
-    "       pardolin-cli passwd FILE [options]\n"
-    "       pardolin-cli verify FILE [options]\n"
-    "options: --codepage NAME (default windows-1252)\n"
-    "         --password-stdin (the password as the first line of standard input; for\n"
-    "           import the new password; for passwd the old, then the new one)\n";
+const char* const Usage = "usage: pardolin-cli list FILE [options]\n"
+                          "       pardolin-cli export FILE --format json|csv [--output OUT] [options]\n"
+                          "       pardolin-cli import INPUT --format json|csv --output FILE [options]\n"
+                          "       pardolin-cli passwd FILE [options]\n"
+                          "       pardolin-cli verify FILE [options]\n"
+                          "options: --codepage NAME (default windows-1252)\n"
+                          "         --password-stdin (the password as the first line of standard input; for\n"
+                          "           import the new password; for passwd the old, then the new one)\n";
 
 struct TOptions
 {
@@ -307,8 +306,8 @@ int Verify(const TOptions& O, TPasswords& Passwords)
 {
     TEntryTree tree;
     Load(O.file, tree, Passwords);
-    std::cout << O.file << ": the document opens (" << tree.Count() << (tree.Count() == 1 ? " entry" : " entries")
-              << ")" << std::endl;
+    std::cout << O.file << ": the document opens (" << tree.Count()
+              << (tree.Count() == 1 ? " entry" : " entries") << ")" << std::endl;
     return 0;
 }
 

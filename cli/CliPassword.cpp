@@ -61,7 +61,7 @@ std::string AskPassword(const std::string& Prompt)
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw ECliError("there is no terminal to ask for the password on; use --password-stdin", 2);
-    termios quiet {};
+    termios quiet{};
     const bool isTerminal = ::tcgetattr(fd, &SavedTerminal) == 0;
     if (isTerminal) {
         TerminalFd = fd;

@@ -34,7 +34,8 @@ SecretString AnsiToUtf8(const AnsiString& Text)
 
 bool IsValidUtf8(std::string_view Text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));
     const bool valid = !decoder.hasError();
     Wipe(text);
@@ -43,7 +44,8 @@ bool IsValidUtf8(std::string_view Text)
 
 std::optional<AnsiString> Utf8ToAnsi(std::string_view Text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));
     std::optional<AnsiString> result;
     if (!decoder.hasError())

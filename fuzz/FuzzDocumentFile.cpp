@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ReadDocument(saved, again, password);
     TDirectMemoryStream replain;
     again.SaveToStream(replain);
-    if (replain.Size() != plain.Size() || std::memcmp(replain.Memory(), plain.Memory(), std::size_t(plain.Size())) != 0)
+    if (replain.Size() != plain.Size() ||
+        std::memcmp(replain.Memory(), plain.Memory(), std::size_t(plain.Size())) != 0)
         std::abort();
     return 0;
 }

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         std::abort();
     TDirectMemoryStream resaved;
     again.SaveToStream(resaved);
-    if (resaved.Size() != saved.Size() || std::memcmp(resaved.Memory(), saved.Memory(), std::size_t(saved.Size())) != 0)
+    if (resaved.Size() != saved.Size() ||
+        std::memcmp(resaved.Memory(), saved.Memory(), std::size_t(saved.Size())) != 0)
         std::abort();
     return 0;
 }

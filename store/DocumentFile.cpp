@@ -127,7 +127,8 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
     }
 }
 
-void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password, bool CreateOnly)
+void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password,
+                      bool CreateOnly)
 {
     TDirectMemoryStream plain;
     try {
@@ -144,13 +145,16 @@ void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiStr
     } catch (const Exception& e) {
         throw EWriteError("Cannot save " + Quoted(FileName) + ": " + e.what());
     }
-    SafeReplaceFile(FileName, [&](TStream& Out) {
-        plain.SetPosition(0);
-        if (Password.empty())
-            plain.SaveToStream(Out);
-        else
-            EncipherDocument(plain, Out, Password);
-    }, CreateOnly);
+    SafeReplaceFile(
+        FileName,
+        [&](TStream& Out) {
+            plain.SetPosition(0);
+            if (Password.empty())
+                plain.SaveToStream(Out);
+            else
+                EncipherDocument(plain, Out, Password);
+        },
+        CreateOnly);
 }
 
 void LoadDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiString& Password)

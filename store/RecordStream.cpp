@@ -72,7 +72,10 @@ namespace {
 class TByteReader
 {
 public:
-    TByteReader(const void* Data, std::size_t Size) : FData(static_cast<const unsigned char*>(Data)), FSize(Size) {}
+    TByteReader(const void* Data, std::size_t Size)
+        : FData(static_cast<const unsigned char*>(Data)), FSize(Size)
+    {
+    }
 
     bool Int32(std::int32_t& Value)
     {

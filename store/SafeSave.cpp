@@ -60,7 +60,10 @@ private:
 class TTempStream : public TStream
 {
 public:
-    TTempStream(int Fd, const std::string& FileName) : FFd(Fd), FFileName(FileName) { FBuffer.reserve(BufferSize); }
+    TTempStream(int Fd, const std::string& FileName) : FFd(Fd), FFileName(FileName)
+    {
+        FBuffer.reserve(BufferSize);
+    }
     TTempStream(const TTempStream&) = delete;
     TTempStream& operator=(const TTempStream&) = delete;
     // An unencrypted document passes through the buffer.
@@ -136,7 +139,8 @@ void SyncFolder(const std::string& Folder)
 
 } // namespace
 
-void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write, bool CreateOnly)
+void SafeReplaceFile(const std::string& FileName, const std::function<void(TStream& Out)>& Write,
+                     bool CreateOnly)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -151,7 +155,9 @@ void SafeReplaceFile(const std::string& FileName, const std::function<void(TStre
     // The old file stays locked against other writers (as an open for writing with
     // others shut out would) until the new one has replaced it.
     TFd old;
-    struct stat oldStat {};
+    struct stat oldStat
+    {
+    };
     bool exists = false;
     {
         const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

@@ -20,7 +20,8 @@ namespace {
 const AnsiString Password = "benchmark password";
 
 const std::string BenchFileName =
-    (std::filesystem::temp_directory_path() / ("pardolin-bench-" + std::to_string(::getpid()) + ".pdl")).string();
+    (std::filesystem::temp_directory_path() / ("pardolin-bench-" + std::to_string(::getpid()) + ".pdl"))
+        .string();
 
 const std::string& BenchFile()
 {

@@ -23,7 +23,8 @@ std::unique_ptr<TEntryRec> Folder(const std::string& name, std::uint8_t byte = 0
 }
 
 std::unique_ptr<TEntryRec> Record(const std::string& site, const std::string& url, const std::string& user,
-                                  const std::string& account, const std::string& password, const std::string& info)
+                                  const std::string& account, const std::string& password,
+                                  const std::string& info)
 {
     auto e = std::make_unique<TEntryRec>();
     e->SiteName = site;
@@ -61,7 +62,8 @@ TEST_F(CliFormats, JsonExportHasTheDocumentedShape)
               "  \"version\": 1,\n"
               "  \"entries\": [\n"
               "    {\"type\": \"folder\", \"name\": \"Web\", \"children\": [\n"
-              "      {\"type\": \"record\", \"name\": \"Caf\xC3\xA9 \\\"A\\\"\", \"url\": \"u\", \"username\": \"n\", "
+              "      {\"type\": \"record\", \"name\": \"Caf\xC3\xA9 \\\"A\\\"\", \"url\": \"u\", "
+              "\"username\": \"n\", "
               "\"account\": \"\", \"password\": \"p\\\\w\", \"info\": \"a\\r\\nb\\u0001\"}\n"
               "    ]},\n"
               "    {\"type\": \"folder\", \"flag\": 2, \"name\": \"Odd\", \"children\": []}\n"
@@ -131,7 +133,8 @@ TEST_F(CliFormats, JsonImportErrorsNameTheLineAndNeverTheValue)
         {"zero character", head + R"({"type": "record", "info": "a\u0000b"}]})", "line 1:"},
         {"text after the end", head + "]}\n\n{}", "line 3:"},
         {"unclosed", head + R"({"type": "record")", "line 1:"},
-        {"not encodable", head + "\n\n{\"type\": \"record\", \"password\": \"SECRET\xE2\x98\x83\"}]}", "line 3:"},
+        {"not encodable", head + "\n\n{\"type\": \"record\", \"password\": \"SECRET\xE2\x98\x83\"}]}",
+         "line 3:"},
     };
     for (const Case& c : cases) {
         TEntryTree tree;
@@ -181,13 +184,14 @@ TEST_F(CliFormats, CsvExportUsesKeePassXcColumnsAndGroupPaths)
 TEST_F(CliFormats, CsvImportReadsAKeePassXcExport)
 {
     // As KeePassXC writes it: more columns, LF line ends, multi-line notes, a BOM.
-    const std::string csv = "\xEF\xBB\xBF\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\","
-                            "\"Icon\",\"Last Modified\",\"Created\"\n"
-                            "\"Root/Internet\",\"Mail\",\"bob\",\"p\"\"w\",\"https://m\",\"a\nb\nAccount number: 42\","
-                            "\"\",\"0\",\"2024-01-01T00:00:00Z\",\"2024-01-01T00:00:00Z\"\n"
-                            "\"Root/Internet/News\",\"Paper\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\"\n"
-                            "\"Root/Internet\",\"Shop\",\"al\",\"\",\"\",\"Account number: 7\",\"\",\"0\",\"\",\"\"\n"
-                            "\"Root\",\"Loose\",\"\",\"\",\"\",\"Caf\xC3\xA9\",\"\",\"0\",\"\",\"\"\n";
+    const std::string csv =
+        "\xEF\xBB\xBF\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\","
+        "\"Icon\",\"Last Modified\",\"Created\"\n"
+        "\"Root/Internet\",\"Mail\",\"bob\",\"p\"\"w\",\"https://m\",\"a\nb\nAccount number: 42\","
+        "\"\",\"0\",\"2024-01-01T00:00:00Z\",\"2024-01-01T00:00:00Z\"\n"
+        "\"Root/Internet/News\",\"Paper\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\"\n"
+        "\"Root/Internet\",\"Shop\",\"al\",\"\",\"\",\"Account number: 7\",\"\",\"0\",\"\",\"\"\n"
+        "\"Root\",\"Loose\",\"\",\"\",\"\",\"Caf\xC3\xA9\",\"\",\"0\",\"\",\"\"\n";
     TEntryTree tree;
     ImportCsv(csv, tree);
     EXPECT_EQ(ListTree(tree), "Internet/\n"
@@ -254,9 +258,10 @@ TEST_F(CliFormats, CodePageDecidesTheConversion)
     ASSERT_TRUE(SetAnsiCodePage("ISO-8859-1"));
     EXPECT_NE(ExportJson(tree).find("\"\xC2\x80\""), std::string::npos); // U+0080
     TEntryTree back;
-    EXPECT_THROW(ImportJson(R"({"format": "pardolin", "version": 1, "entries": [{"type": "record", "name": "€"}]})",
-                            back),
-                 ECliError);
+    EXPECT_THROW(
+        ImportJson(R"({"format": "pardolin", "version": 1, "entries": [{"type": "record", "name": "€"}]})",
+                   back),
+        ECliError);
 }
 
 TEST_F(CliFormats, ListHidesSecretsAndControlCharacters)

@@ -136,9 +136,9 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         WriteFile(Path("sample.json"), SampleJson);
-        const Result r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("doc.pdl"),
-                              "--password-stdin"},
-                             "s3cret\n");
+        const Result r = RunCli({"import", Path("sample.json"), "--format", "json", "--output",
+                                 Path("doc.pdl"), "--password-stdin"},
+                                "s3cret\n");
         ASSERT_EQ(r.code, 0) << r.err;
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -167,9 +167,9 @@ TEST_F(CliProgram, JsonExportThenImportReproducesTheRecordStream)
     EXPECT_NE(e.err.find("not encrypted"), std::string::npos);
     EXPECT_NE(e.out.find("\"password\": \"hunter2\""), std::string::npos);
     WriteFile(Path("again.json"), e.out);
-    const Result i = RunCli({"import", Path("again.json"), "--format=json", "--output", Path("again.pdl"),
-                          "--password-stdin"},
-                         "other\n");
+    const Result i = RunCli(
+        {"import", Path("again.json"), "--format=json", "--output", Path("again.pdl"), "--password-stdin"},
+        "other\n");
     ASSERT_EQ(i.code, 0) << i.err;
     EXPECT_EQ(PlainStream(Path("again.pdl"), "other"), PlainStream(Path("doc.pdl"), "s3cret"));
 }
@@ -177,25 +177,29 @@ TEST_F(CliProgram, JsonExportThenImportReproducesTheRecordStream)
 TEST_F(CliProgram, CsvExportToANewFileOnly)
 {
     const std::string out = Path("out.csv");
-    Result r = RunCli({"export", Path("doc.pdl"), "--format", "csv", "--output", out, "--password-stdin"}, "s3cret\n");
+    Result r = RunCli({"export", Path("doc.pdl"), "--format", "csv", "--output", out, "--password-stdin"},
+                      "s3cret\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ((std::filesystem::status(out).permissions() & std::filesystem::perms::all),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::string csv = ReadFile(out);
-    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"");
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"");
     EXPECT_NE(csv.find("\"Root/Web\",\"Mail\",\"bob\",\"hunter2\",\"https://mail.example\","
                        "\"line one\r\nline two\r\nAccount number: 12-34\""),
               std::string::npos);
 
-    r = RunCli({"export", Path("doc.pdl"), "--format", "csv", "--output", out, "--password-stdin"}, "s3cret\n");
+    r = RunCli({"export", Path("doc.pdl"), "--format", "csv", "--output", out, "--password-stdin"},
+               "s3cret\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(out), std::string::npos);
     EXPECT_EQ(ReadFile(out), csv);
 
     WriteFile(Path("keepass.csv"), csv);
-    r = RunCli({"import", Path("keepass.csv"), "--format", "csv", "--output", Path("fromcsv.pdl"), "--password-stdin"},
-            "x\n");
+    r = RunCli({"import", Path("keepass.csv"), "--format", "csv", "--output", Path("fromcsv.pdl"),
+                "--password-stdin"},
+               "x\n");
     ASSERT_EQ(r.code, 0) << r.err;
     r = RunCli({"list", Path("fromcsv.pdl"), "--password-stdin"}, "x\n");
     EXPECT_EQ(r.out, "Web/\n"
@@ -248,15 +252,17 @@ TEST_F(CliProgram, VerifyAndReadFailuresGiveOneLineNamingTheFile)
 TEST_F(CliProgram, ImportFailuresWriteNothing)
 {
     WriteFile(Path("bad.json"), "{\"format\": \"pardolin\", \"version\": 1,\n \"entries\": [{}]}");
-    Result r = RunCli({"import", Path("bad.json"), "--format", "json", "--output", Path("new.pdl"), "--password-stdin"},
-                   "x\n");
+    Result r = RunCli(
+        {"import", Path("bad.json"), "--format", "json", "--output", Path("new.pdl"), "--password-stdin"},
+        "x\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(Path("bad.json") + "\", line 2:"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
 
     const std::string file = ReadFile(Path("doc.pdl"));
-    r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("doc.pdl"), "--password-stdin"},
-            "x\n");
+    r = RunCli(
+        {"import", Path("sample.json"), "--format", "json", "--output", Path("doc.pdl"), "--password-stdin"},
+        "x\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(ReadFile(Path("doc.pdl")), file);
 }
@@ -264,8 +270,8 @@ TEST_F(CliProgram, ImportFailuresWriteNothing)
 TEST_F(CliProgram, EmptyPasswordSavesUnencryptedWithAWarning)
 {
     const Result r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("plain.pdl"),
-                          "--password-stdin"},
-                         "\n");
+                             "--password-stdin"},
+                            "\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("unencrypted"), std::string::npos);
     EXPECT_NE(ReadFile(Path("plain.pdl")).find("hunter2"), std::string::npos);

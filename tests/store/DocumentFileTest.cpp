@@ -112,8 +112,8 @@ TEST_F(DocumentFile, DocumentsRoundTripUnderVariousPasswords)
     TEntryTree tree;
     FillSample(tree, 3);
     const std::string plain = SaveTree(tree);
-    for (const std::string& password : {std::string("correct horse"), PasswordWithZeroInDigest(),
-                                        std::string("\xE9\xFF\x01", 3)}) {
+    for (const std::string& password :
+         {std::string("correct horse"), PasswordWithZeroInDigest(), std::string("\xE9\xFF\x01", 3)}) {
         SCOPED_TRACE(password);
         const std::string file = Encode(tree, password);
         EXPECT_EQ(file.size(), (plain.size() + 7) / 8 * 8);

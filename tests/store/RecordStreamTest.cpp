@@ -143,8 +143,8 @@ TEST(RecordStream, DocumentCheckRejectsNegativeCountsAndAcceptsWholeStreams)
         {"negative child count", Int32(1) + Int32(-5) + "\x01" + Str("A"), false},
         {"count larger than the data", Int32(3) + Int32(0) + "\x01" + Str("A"), false},
         {"negative string length", Int32(1) + Int32(0) + "\x01" + Int32(-1), false},
-        {"record missing its last string", Int32(1) + Int32(0) + std::string(1, '\0') + Str("") + Str("") + Str("") +
-                                                Str("") + Str(""), false},
+        {"record missing its last string",
+         Int32(1) + Int32(0) + std::string(1, '\0') + Str("") + Str("") + Str("") + Str("") + Str(""), false},
         {"nothing", "", false},
     };
     for (const Case& c : cases)

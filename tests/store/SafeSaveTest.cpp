@@ -132,12 +132,13 @@ TEST_F(SafeSave, CreateOnlyNeverReplacesAFile)
 
     // A file that appears while the new one is written is not replaced either.
     const std::string fresh = (dir / "fresh.pdl").string();
-    EXPECT_THROW(SafeReplaceFile(fresh,
-                                 [&](TStream& out) {
-                                     WriteFile(fresh, "theirs");
-                                     out.WriteBuffer("mine", 4);
-                                 },
-                                 true),
+    EXPECT_THROW(SafeReplaceFile(
+                     fresh,
+                     [&](TStream& out) {
+                         WriteFile(fresh, "theirs");
+                         out.WriteBuffer("mine", 4);
+                     },
+                     true),
                  EWriteError);
     EXPECT_EQ(ReadFile(fresh), "theirs");
     std::filesystem::remove(fresh);
