@@ -117,20 +117,21 @@ public:
     const AnsiString& Text() const { return FText; }
     TStringList& ColumnText() { return FColumnText; }
     const TStringList& ColumnText() const { return FColumnText; }
-    const TOxList& Children() const { return FChildren; }
+    const TOxList& Children() const;
     TCustomOxTree* Tree() const { return FTree; }
     TOxTreeItems* Collection() const { return FCollection; }
     TOxTreeItem* ParentItem() const { return FParentItem; }
-    TOxTreeItem* RootItem() const { return FRootItem; }
+    // The collection's hidden root (the root is its own); null until the item is inserted.
+    TOxTreeItem* RootItem() const;
 
     TOxTreeItem* Parent() const;
     std::int32_t Level() const;
     std::int32_t Index() const;
     std::int32_t IndexOfChild(const TOxTreeItem* Child) const;
     std::int32_t VisibleIndex() const;
-    bool HasChildren() const { return FChildren.Count() > 0; }
-    std::int32_t ChildCount() const { return FChildren.Count(); }
-    TOxTreeItem* Child(std::int32_t Index) const { return static_cast<TOxTreeItem*>(FChildren.Get(Index)); }
+    bool HasChildren() const { return ChildCount() > 0; }
+    std::int32_t ChildCount() const { return FChildList ? FChildList->Count() : 0; }
+    TOxTreeItem* Child(std::int32_t Index) const { return static_cast<TOxTreeItem*>(Children().Get(Index)); }
     TOxTreeItem* GetFirstChild() const;
     TOxTreeItem* GetNextChild(const TOxTreeItem* Child) const;
     TOxTreeItem* GetPrevChild(const TOxTreeItem* Child) const;
@@ -204,15 +205,15 @@ private:
     std::int32_t ReadRecordFields(TStream& Stream);
     void WriteRecord(TStream& Stream) const;
     void CopyFields(const TOxTreeItem& Source);
+    TOxList& ChildList();
 
     TItemStates FState = 0;
     AnsiString FText;
     TStringList FColumnText;
-    TOxList FChildren;
+    std::unique_ptr<TOxList> FChildList;
     TCustomOxTree* FTree = nullptr;
     TOxTreeItems* FCollection = nullptr;
     TOxTreeItem* FParentItem = nullptr;
-    TOxTreeItem* FRootItem = nullptr;
     std::int32_t FImageIndex = -1;
     std::int32_t FStateImageIndex = -1;
     // Position in the tree's cached visible order; checked against it before use.

@@ -11,9 +11,29 @@ TOxTreeItem::TOxTreeItem(TCustomOxTree* Tree) : FTree(Tree)
 // The delete paths free the children first; an item frees only what it holds itself.
 TOxTreeItem::~TOxTreeItem() = default;
 
+TOxTreeItem* TOxTreeItem::RootItem() const
+{
+    return FCollection ? FCollection->RootItem() : nullptr;
+}
+
+const TOxList& TOxTreeItem::Children() const
+{
+    static const TOxList none{};
+    return FChildList ? *FChildList : none;
+}
+
+// Leaves have no list of their own: most items of a tree are leaves.
+TOxList& TOxTreeItem::ChildList()
+{
+    if (!FChildList)
+        FChildList = std::make_unique<TOxList>();
+    return *FChildList;
+}
+
 TOxTreeItem* TOxTreeItem::Parent() const
 {
-    return FParentItem == FRootItem ? nullptr : FParentItem;
+    // Only the hidden root has no parent.
+    return FParentItem && FParentItem->FParentItem ? FParentItem : nullptr;
 }
 
 std::int32_t TOxTreeItem::Level() const
@@ -26,12 +46,12 @@ std::int32_t TOxTreeItem::Level() const
 
 std::int32_t TOxTreeItem::Index() const
 {
-    return FParentItem ? FParentItem->FChildren.IndexOf(const_cast<TOxTreeItem*>(this)) : -1;
+    return FParentItem ? FParentItem->IndexOfChild(this) : -1;
 }
 
 std::int32_t TOxTreeItem::IndexOfChild(const TOxTreeItem* Child) const
 {
-    return FChildren.IndexOf(const_cast<TOxTreeItem*>(Child));
+    return FChildList ? FChildList->IndexOf(const_cast<TOxTreeItem*>(Child)) : -1;
 }
 
 std::int32_t TOxTreeItem::VisibleIndex() const
@@ -47,7 +67,7 @@ TOxTreeItem* TOxTreeItem::GetFirstChild() const
 TOxTreeItem* TOxTreeItem::GetNextChild(const TOxTreeItem* Child) const
 {
     const std::int32_t i = Child->Index();
-    return i + 1 == FChildren.Count() ? nullptr : this->Child(i + 1);
+    return i + 1 == ChildCount() ? nullptr : this->Child(i + 1);
 }
 
 TOxTreeItem* TOxTreeItem::GetPrevChild(const TOxTreeItem* Child) const
@@ -172,8 +192,7 @@ void TOxTreeItem::SetState(std::int32_t Index, bool Value)
 
 std::int32_t TOxTreeItem::AddChild(TOxTreeItem* Child)
 {
-    const std::int32_t index = FChildren.Add(Child);
-    Child->FRootItem = FRootItem;
+    const std::int32_t index = ChildList().Add(Child);
     if (FTree) {
         FTree->UpdatePending = true;
         FTree->VisibleOrderChanged();
@@ -189,7 +208,8 @@ void TOxTreeItem::RemoveChild(TOxTreeItem* Child)
             FTree->FVisibleRows.Delete(row);
         FTree->VisibleOrderChanged();
     }
-    FChildren.Remove(Child);
+    if (FChildList)
+        FChildList->Remove(Child);
     if (FCollection)
         --FCollection->FCount;
 }
@@ -218,7 +238,8 @@ void TOxTreeItem::DeleteOne(TOxTreeItem* Child)
         tree->DoItemDeletion(Child);
         tree->VisibleOrderChanged();
     }
-    parent->FChildren.Remove(Child);
+    if (parent->FChildList)
+        parent->FChildList->Remove(Child);
     if (Child->FCollection)
         --Child->FCollection->FCount;
     else if (FCollection)
@@ -233,7 +254,8 @@ void TOxTreeItem::DeleteChild(TOxTreeItem* Child)
     if (!Child)
         return;
     TOxTreeLock lock(FTree);
-    const bool wasVisible = FTree && FRootItem && FRootItem->Expanded() && Child->ParentsExpanded();
+    const TOxTreeItem* root = RootItem();
+    const bool wasVisible = FTree && root && root->Expanded() && Child->ParentsExpanded();
     // Deepest first, first child first; an explicit stack keeps deep trees off the call stack.
     std::vector<TOxTreeItem*> pending{Child};
     while (!pending.empty()) {
@@ -267,7 +289,7 @@ void TOxTreeItem::MoveTo(TOxTreeItem* NewParent)
 {
     if (NewParent == this)
         return;
-    const TOxTreeItem* target = NewParent ? NewParent : FRootItem;
+    const TOxTreeItem* target = NewParent ? NewParent : RootItem();
     MoveToIns(NewParent, target->ChildCount());
 }
 
@@ -275,12 +297,12 @@ void TOxTreeItem::MoveToIns(TOxTreeItem* NewParent, std::int32_t Index)
 {
     if (NewParent == this)
         return;
-    TOxTreeItem* const target = NewParent ? NewParent : FRootItem;
+    TOxTreeItem* const target = NewParent ? NewParent : RootItem();
     if (target == this)
         return;
     if (target->IsUnder(this))
         throw EOxTreeError("Can't move Item to one of its subitems.");
-    const std::int32_t old = FParentItem->FChildren.IndexOf(this);
+    const std::int32_t old = FParentItem->IndexOfChild(this);
     std::int32_t index = Index;
     if (FParentItem == target && old >= 0 && old < index)
         --index;
@@ -290,7 +312,7 @@ void TOxTreeItem::MoveToIns(TOxTreeItem* NewParent, std::int32_t Index)
         throw EListError("List index out of bounds.");
     TOxTreeLock lock(FTree);
     FParentItem->RemoveChild(this);
-    target->FChildren.Insert(index, this);
+    target->ChildList().Insert(index, this);
     FParentItem = target;
     if (FCollection)
         ++FCollection->FCount;
@@ -305,10 +327,11 @@ void TOxTreeItem::MoveToIns(TOxTreeItem* NewParent, std::int32_t Index)
 
 void TOxTreeItem::ExchangeChildren(std::int32_t Index1, std::int32_t Index2)
 {
-    void* a = FChildren.Get(Index1);
-    void* b = FChildren.Get(Index2);
-    FChildren.Put(Index1, b);
-    FChildren.Put(Index2, a);
+    TOxList& list = ChildList();
+    void* a = list.Get(Index1);
+    void* b = list.Get(Index2);
+    list.Put(Index1, b);
+    list.Put(Index2, a);
     if (FTree)
         FTree->VisibleOrderChanged();
 }
@@ -421,7 +444,8 @@ void TOxTreeItem::SetExpanded(bool Value)
 void TOxTreeItem::MakeVisible()
 {
     TOxTreeLock lock(FTree);
-    for (TOxTreeItem* p = FParentItem; p && p != FRootItem; p = p->FParentItem)
+    const TOxTreeItem* root = RootItem();
+    for (TOxTreeItem* p = FParentItem; p && p != root; p = p->FParentItem)
         p->Expand(false);
     if (FTree) {
         FTree->RowsDirty = true;
@@ -468,7 +492,7 @@ void TOxTreeItem::Assign(const TPersistent& ASource)
     if (&Source == this)
         return;
     // Deleting the children first would free the source itself.
-    if (Source.IsUnder(this) || (FParentItem == nullptr && Source.FRootItem == this))
+    if (Source.IsUnder(this) || (FParentItem == nullptr && Source.RootItem() == this))
         throw EOxTreeError("Can't assign an item from one of its subitems.");
     TOxTreeLock lock(FTree);
     DeleteChildren();
@@ -491,9 +515,8 @@ void TOxTreeItem::Assign(const TPersistent& ASource)
         std::unique_ptr<TOxTreeItem> copy(FCollection ? FCollection->CreateItem(FTree) : new TOxTreeItem(FTree));
         copy->FCollection = dest->FCollection;
         copy->FParentItem = dest;
-        dest->FChildren.Add(copy.get());
+        dest->ChildList().Add(copy.get());
         TOxTreeItem* const item = copy.release();
-        item->FRootItem = dest->FRootItem;
         if (item->FCollection)
             ++item->FCollection->FCount;
         item->CopyFields(*src);

@@ -70,7 +70,6 @@ TOxTreeItems::TOxTreeItems(TCustomOxTree* Owner) : FOwner(Owner), FRootItem(std:
 {
     FRootItem->FCollection = this;
     FRootItem->FParentItem = nullptr;
-    FRootItem->FRootItem = FRootItem.get();
     FRootItem->FState = StateBit(isExpanded);
 }
 
