@@ -10,7 +10,7 @@ TEntryTree::~TEntryTree()
 TOxMTreeItem* TEntryTree::AddEntry(TOxMTreeItem* Parent, std::unique_ptr<TEntryRec> Entry)
 {
     TOxMTreeItem* item = AddItem(Parent, Entry.get());
-    Entry.release();
+    (void)Entry.release(); // the node owns it now
     return item;
 }
 

@@ -103,7 +103,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t BufferSize = 256 * 1024;
+    static constexpr std::size_t BufferSize = std::size_t(256) * 1024;
 
     void WriteOut(const char* Data, std::size_t Count)
     {
