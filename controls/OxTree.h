@@ -179,12 +179,13 @@ public:
     void MakeVisible();
     void RedrawItem(bool DoCheck);
 
+    // Grouped by size: a tree holds many items.
     void* Data = nullptr;
     TColor Color = clBlack;
     TColor RowBkColor = clBlack;
-    bool ParentColors = true;
     std::int32_t TextLeft = 0;
     std::int32_t TextRight = 0;
+    bool ParentColors = true;
     bool ParentStyle = true;
     bool ImageDrawn = false;
     bool ForceButtons = false;
@@ -208,16 +209,16 @@ private:
     TOxList& ChildList();
 
     TItemStates FState = 0;
+    std::int32_t FImageIndex = -1;
+    std::int32_t FStateImageIndex = -1;
+    // Position in the tree's cached visible order; checked against it before use.
+    std::int32_t FVisPos = -1;
     AnsiString FText;
     TStringList FColumnText;
     std::unique_ptr<TOxList> FChildList;
     TCustomOxTree* FTree = nullptr;
     TOxTreeItems* FCollection = nullptr;
     TOxTreeItem* FParentItem = nullptr;
-    std::int32_t FImageIndex = -1;
-    std::int32_t FStateImageIndex = -1;
-    // Position in the tree's cached visible order; checked against it before use.
-    std::int32_t FVisPos = -1;
 };
 
 // All items of one tree: the hidden root whose children are the top-level items, the item

@@ -267,6 +267,40 @@ void TreeClear_QTreeWidget(benchmark::State& State)
     Report(State, folders, -1);
 }
 
+// The heap a populated, fully expanded and painted view holds, per item: what a user's
+// tree costs while it is on screen (the peer lays its rows out only then).
+void TreeHeapExpanded(benchmark::State& State)
+{
+    const int folders = int(State.range(0));
+    std::int64_t heap = -1;
+    for (auto _ : State) {
+        auto tree = NewTree();
+        QApplication::processEvents();
+        const std::int64_t before = HeapInUse();
+        Populate(*tree, folders);
+        tree->ExpandAll();
+        QApplication::processEvents();
+        heap = HeapInUse() - before;
+    }
+    Report(State, folders, heap);
+}
+
+void TreeHeapExpanded_QTreeWidget(benchmark::State& State)
+{
+    const int folders = int(State.range(0));
+    std::int64_t heap = -1;
+    for (auto _ : State) {
+        auto tree = NewPeer();
+        QApplication::processEvents();
+        const std::int64_t before = HeapInUse();
+        PopulatePeer(*tree, folders);
+        tree->expandAll();
+        QApplication::processEvents();
+        heap = HeapInUse() - before;
+    }
+    Report(State, folders, heap);
+}
+
 void Sizes(benchmark::internal::Benchmark* B)
 {
     B->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -280,6 +314,8 @@ BENCHMARK(TreeScroll)->Apply(Sizes);
 BENCHMARK(TreeScroll_QTreeWidget)->Apply(Sizes);
 BENCHMARK(TreeClear)->Apply(Sizes);
 BENCHMARK(TreeClear_QTreeWidget)->Apply(Sizes);
+BENCHMARK(TreeHeapExpanded)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeHeapExpanded_QTreeWidget)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
