@@ -22,6 +22,7 @@ TCustomOxHeader::TCustomOxHeader(QWidget* Parent) : QWidget(Parent), FIsNT(IsWin
     FSections = CreateSections();
     FFont.OnChange = [this](TFont&) { FontChanged(); };
     resize(width(), std::abs(FFont.Height()) + 7);
+    SetDragCursor(crDefault);
     FImageChangeLink.OnChange = [this](TImageList&) { ImageListChange(); };
     FImageChangeLink.OnDestroy = [this](TImageList&) {
         FImages = nullptr;
@@ -240,7 +241,8 @@ void TCustomOxHeader::DoSectionMove(TOxHeaderSection* Section, std::int32_t OldP
         OnSectionMove(this, Section, OldPos, NewPos);
 }
 
-void TCustomOxHeader::DoSectionResizing(TOxHeaderSection* Section, TOxHResizingStates State, std::int32_t Width)
+void TCustomOxHeader::DoSectionResizing(TOxHeaderSection* Section, TOxHResizingStates State,
+                                        std::int32_t Width)
 {
     if (OnSectionResizing)
         OnSectionResizing(this, Section, State, Width);

@@ -34,8 +34,7 @@ class EOxError : public Exception
 };
 
 // What changed in a section, as OnSectionChange reports it.
-enum TSectionChangeMode : std::uint8_t
-{
+enum TSectionChangeMode : std::uint8_t {
     scmUserText = 1,
     scmFieldType = 2,
     scmEditable = 5,

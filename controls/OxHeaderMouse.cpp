@@ -21,7 +21,8 @@ TPoint EventPos(const QMouseEvent* E)
 void TCustomOxHeader::mousePressEvent(QMouseEvent* Event)
 {
     const TPoint P = EventPos(Event);
-    MouseDown(MouseButtonFromQt(Event->button()), ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X, P.Y);
+    MouseDown(MouseButtonFromQt(Event->button()), ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X,
+              P.Y);
 }
 
 void TCustomOxHeader::mouseDoubleClickEvent(QMouseEvent* Event)
@@ -42,7 +43,8 @@ void TCustomOxHeader::mouseMoveEvent(QMouseEvent* Event)
 void TCustomOxHeader::mouseReleaseEvent(QMouseEvent* Event)
 {
     const TPoint P = EventPos(Event);
-    MouseUp(MouseButtonFromQt(Event->button()), ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X, P.Y);
+    MouseUp(MouseButtonFromQt(Event->button()), ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X,
+            P.Y);
 }
 
 void TCustomOxHeader::enterEvent(QEnterEvent* Event)
@@ -135,8 +137,8 @@ void TCustomOxHeader::MouseMove(TShiftState Shift, std::int32_t X, std::int32_t 
     if (FAllowDrag && !FPressed && FDragSection != nullptr) {
         FDropSection = SectionAtX(X);
         if (FDropSection != FDragSection) {
-            const std::int32_t P = FDropSection != nullptr ? FSections->PositionOf(FDropSection)
-                                                           : FSections->Count() - 1;
+            const std::int32_t P =
+                FDropSection != nullptr ? FSections->PositionOf(FDropSection) : FSections->Count() - 1;
             FSections->MoveSection(FDragSection, P);
         }
         // A move handler may have deleted the dragged section.

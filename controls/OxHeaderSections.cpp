@@ -14,9 +14,9 @@ std::int32_t ReadInt32(TStream& S)
 {
     unsigned char B[4];
     S.ReadBuffer(B, 4);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(B[0]) | (static_cast<std::uint32_t>(B[1]) << 8) |
-                                     (static_cast<std::uint32_t>(B[2]) << 16) |
-                                     (static_cast<std::uint32_t>(B[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(B[0]) | (static_cast<std::uint32_t>(B[1]) << 8) |
+        (static_cast<std::uint32_t>(B[2]) << 16) | (static_cast<std::uint32_t>(B[3]) << 24));
 }
 
 void WriteInt32(TStream& S, std::int32_t V)
@@ -29,9 +29,9 @@ void WriteInt32(TStream& S, std::int32_t V)
 
 std::int32_t Int32At(const unsigned char* P)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(P[0]) | (static_cast<std::uint32_t>(P[1]) << 8) |
-                                     (static_cast<std::uint32_t>(P[2]) << 16) |
-                                     (static_cast<std::uint32_t>(P[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(P[0]) | (static_cast<std::uint32_t>(P[1]) << 8) |
+        (static_cast<std::uint32_t>(P[2]) << 16) | (static_cast<std::uint32_t>(P[3]) << 24));
 }
 
 void PutInt32(unsigned char* P, std::int32_t V)

@@ -10,9 +10,9 @@ std::int32_t ReadCount(TStream& S)
 {
     unsigned char B[4];
     S.ReadBuffer(B, 4);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(B[0]) | (static_cast<std::uint32_t>(B[1]) << 8) |
-                                     (static_cast<std::uint32_t>(B[2]) << 16) |
-                                     (static_cast<std::uint32_t>(B[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(B[0]) | (static_cast<std::uint32_t>(B[1]) << 8) |
+        (static_cast<std::uint32_t>(B[2]) << 16) | (static_cast<std::uint32_t>(B[3]) << 24));
 }
 
 } // namespace
@@ -65,5 +65,6 @@ bool TOxImageList::Equal(const TOxImageList* Other) const
     TMemoryStream A, B;
     WriteData(A);
     Other->WriteData(B);
-    return A.Size() == B.Size() && std::memcmp(A.Memory(), B.Memory(), static_cast<std::size_t>(A.Size())) == 0;
+    return A.Size() == B.Size() &&
+           std::memcmp(A.Memory(), B.Memory(), static_cast<std::size_t>(A.Size())) == 0;
 }

@@ -16,16 +16,14 @@
 
 namespace {
 
-template <class T>
-std::string Write(const T& Object)
+template <class T> std::string Write(const T& Object)
 {
     TMemoryStream S;
     Object.WriteData(S);
     return std::string(static_cast<const char*>(S.Memory()), static_cast<std::size_t>(S.Size()));
 }
 
-template <class T>
-bool Read(T& Object, const void* Data, std::size_t Size)
+template <class T> bool Read(T& Object, const void* Data, std::size_t Size)
 {
     TMemoryStream S;
     if (Size > 0)
@@ -39,8 +37,7 @@ bool Read(T& Object, const void* Data, std::size_t Size)
     }
 }
 
-template <class T>
-void CheckRoundTrip(const T& Loaded)
+template <class T> void CheckRoundTrip(const T& Loaded)
 {
     const std::string First = Write(Loaded);
     T Again;

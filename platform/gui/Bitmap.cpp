@@ -54,11 +54,16 @@ std::int64_t RowBytes(std::int64_t Width, int Bits)
 int BitsOf(TPixelFormat F)
 {
     switch (F) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf24bit: return 24;
-    default: return 32;
+    case pf1bit:
+        return 1;
+    case pf4bit:
+        return 4;
+    case pf8bit:
+        return 8;
+    case pf24bit:
+        return 24;
+    default:
+        return 32;
     }
 }
 
@@ -324,16 +329,26 @@ void TBitmap::LoadFromStream(TStream& Stream)
             for (std::int64_t X = 0; X < Width; ++X) {
                 QRgb C = 0;
                 switch (Bits) {
-                case 1: C = Palette[(Src[X / 8] >> (7 - X % 8)) & 1]; break;
-                case 4: C = Palette[(Src[X / 2] >> (X % 2 ? 0 : 4)) & 0xF]; break;
-                case 8: C = Palette[Src[X]]; break;
+                case 1:
+                    C = Palette[(Src[X / 8] >> (7 - X % 8)) & 1];
+                    break;
+                case 4:
+                    C = Palette[(Src[X / 2] >> (X % 2 ? 0 : 4)) & 0xF];
+                    break;
+                case 8:
+                    C = Palette[Src[X]];
+                    break;
                 case 16: {
                     const std::uint16_t V = U16(Src + X * 2);
                     C = qRgb(((V >> 10) & 31) * 255 / 31, ((V >> 5) & 31) * 255 / 31, (V & 31) * 255 / 31);
                     break;
                 }
-                case 24: C = qRgb(Src[X * 3 + 2], Src[X * 3 + 1], Src[X * 3]); break;
-                default: C = qRgb(Src[X * 4 + 2], Src[X * 4 + 1], Src[X * 4]); break;
+                case 24:
+                    C = qRgb(Src[X * 3 + 2], Src[X * 3 + 1], Src[X * 3]);
+                    break;
+                default:
+                    C = qRgb(Src[X * 4 + 2], Src[X * 4 + 1], Src[X * 4]);
+                    break;
                 }
                 Dst[X] = C | 0xFF000000u;
             }
@@ -341,12 +356,24 @@ void TBitmap::LoadFromStream(TStream& Stream)
     }
     SetImage(Img);
     switch (Bits) {
-    case 1: FPixelFormat = pf1bit; break;
-    case 4: FPixelFormat = pf4bit; break;
-    case 8: FPixelFormat = pf8bit; break;
-    case 24: FPixelFormat = pf24bit; break;
-    case 32: FPixelFormat = pf32bit; break;
-    default: FPixelFormat = pfDevice; break;
+    case 1:
+        FPixelFormat = pf1bit;
+        break;
+    case 4:
+        FPixelFormat = pf4bit;
+        break;
+    case 8:
+        FPixelFormat = pf8bit;
+        break;
+    case 24:
+        FPixelFormat = pf24bit;
+        break;
+    case 32:
+        FPixelFormat = pf32bit;
+        break;
+    default:
+        FPixelFormat = pfDevice;
+        break;
     }
 }
 
@@ -405,9 +432,15 @@ void TBitmap::SaveToStream(TStream& Stream) const
         for (std::int64_t X = 0; X < W; ++X) {
             const QRgb C = L[X];
             switch (Bits) {
-            case 1: Line[X / 8] |= static_cast<unsigned char>(IndexOf(C) << (7 - X % 8)); break;
-            case 4: Line[X / 2] |= static_cast<unsigned char>(IndexOf(C) << (X % 2 ? 0 : 4)); break;
-            case 8: Line[X] = static_cast<unsigned char>(IndexOf(C)); break;
+            case 1:
+                Line[X / 8] |= static_cast<unsigned char>(IndexOf(C) << (7 - X % 8));
+                break;
+            case 4:
+                Line[X / 2] |= static_cast<unsigned char>(IndexOf(C) << (X % 2 ? 0 : 4));
+                break;
+            case 8:
+                Line[X] = static_cast<unsigned char>(IndexOf(C));
+                break;
             case 24:
                 Line[X * 3] = static_cast<unsigned char>(qBlue(C));
                 Line[X * 3 + 1] = static_cast<unsigned char>(qGreen(C));

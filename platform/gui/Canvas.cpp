@@ -58,8 +58,7 @@ std::vector<TDrawRecord> TCanvasRecorder::OfKind(TDrawKind Kind, const QPaintDev
     return Out;
 }
 
-TCanvas::TCanvas(QPaintDevice& Device, const TRect& Clip)
-    : FDevice(&Device), FClip(Clip), FBaseClip(Clip)
+TCanvas::TCanvas(QPaintDevice& Device, const TRect& Clip) : FDevice(&Device), FClip(Clip), FBaseClip(Clip)
 {
     if (auto* W = dynamic_cast<QWidget*>(&Device))
         FPalette = W->palette();

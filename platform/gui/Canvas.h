@@ -57,13 +57,13 @@ struct TDrawRecord
 {
     TDrawKind Kind = TDrawKind::FillRect;
     const QPaintDevice* Device = nullptr;
-    TRect R;                 // the rectangle drawn into (the clipped one for Bitmap)
-    TPoint From, To;         // Line: from, to (the end point is not drawn)
-    AnsiString Text;         // Text: the text as given (before any ellipsis)
-    TColor Color = clBlack;  // FillRect/FrameRect: brush; Line: pen; Text: font colour
-    TFontStyles Style = 0;   // Text: the font style
-    unsigned Flags = 0;      // Text: DT_ flags; Edge: BF_ flags
-    unsigned Edge = 0;       // Edge: BDR_ bits
+    TRect R;                // the rectangle drawn into (the clipped one for Bitmap)
+    TPoint From, To;        // Line: from, to (the end point is not drawn)
+    AnsiString Text;        // Text: the text as given (before any ellipsis)
+    TColor Color = clBlack; // FillRect/FrameRect: brush; Line: pen; Text: font colour
+    TFontStyles Style = 0;  // Text: the font style
+    unsigned Flags = 0;     // Text: DT_ flags; Edge: BF_ flags
+    unsigned Edge = 0;      // Edge: BDR_ bits
 };
 
 // Records what every canvas draws while it exists; the newest recorder wins.
@@ -99,7 +99,11 @@ public:
     TCanvas& operator=(const TCanvas&) = delete;
 
     TColor BrushColor() const { return FBrushColor; }
-    void SetBrushColor(TColor Value) { FBrushColor = Value; FBrushStyle = bsSolid; }
+    void SetBrushColor(TColor Value)
+    {
+        FBrushColor = Value;
+        FBrushStyle = bsSolid;
+    }
     TBrushStyle BrushStyle() const { return FBrushStyle; }
     void SetBrushStyle(TBrushStyle Value) { FBrushStyle = Value; }
     TColor PenColor() const { return FPenColor; }

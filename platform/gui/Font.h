@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-enum TFontStyle : unsigned
-{
+enum TFontStyle : unsigned {
     fsBold = 1u << 0,
     fsItalic = 1u << 1,
     fsUnderline = 1u << 2,

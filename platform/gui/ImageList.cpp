@@ -15,8 +15,8 @@ QImage Blended(const QImage& Img, const QColor& Blend, int Percent)
         for (int X = 0; X < Out.width(); ++X) {
             const QRgb C = L[X];
             const auto Mix = [Percent](int A, int B) { return (A * (100 - Percent) + B * Percent) / 100; };
-            L[X] = qRgba(Mix(qRed(C), Blend.red()), Mix(qGreen(C), Blend.green()), Mix(qBlue(C), Blend.blue()),
-                         qAlpha(C));
+            L[X] = qRgba(Mix(qRed(C), Blend.red()), Mix(qGreen(C), Blend.green()),
+                         Mix(qBlue(C), Blend.blue()), qAlpha(C));
         }
     }
     return Out;
@@ -119,7 +119,8 @@ std::int32_t TImageList::Add(const TBitmap& Image, const TBitmap* Mask)
         Part.fill(Qt::transparent);
         for (int Y = 0; Y < std::min(FHeight, Src.height()); ++Y) {
             const auto* S = reinterpret_cast<const QRgb*>(Src.constScanLine(Y));
-            const auto* MS = !M.isNull() && Y < M.height() ? reinterpret_cast<const QRgb*>(M.constScanLine(Y)) : nullptr;
+            const auto* MS =
+                !M.isNull() && Y < M.height() ? reinterpret_cast<const QRgb*>(M.constScanLine(Y)) : nullptr;
             auto* D = reinterpret_cast<QRgb*>(Part.scanLine(Y));
             for (int X = 0; X < FWidth; ++X) {
                 const int SX = I * FWidth + X;

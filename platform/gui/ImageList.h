@@ -70,8 +70,7 @@ public:
     void Clear();
 
     // The image at (X, Y) in the drawing style; an index outside the list draws nothing.
-    void Draw(TCanvas& Canvas, std::int32_t X, std::int32_t Y, std::int32_t Index,
-              bool Enabled = true) const;
+    void Draw(TCanvas& Canvas, std::int32_t X, std::int32_t Y, std::int32_t Index, bool Enabled = true) const;
     // Sets Image to the list's size and draws the image through its mask onto it (pixels under
     // the mask keep what the bitmap held: its canvas brush colour when it was new).
     void GetBitmap(std::int32_t Index, TBitmap& Image) const;

@@ -5,8 +5,7 @@
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
-enum TShiftFlag : unsigned
-{
+enum TShiftFlag : unsigned {
     ssShift = 1u << 0,
     ssAlt = 1u << 1,
     ssCtrl = 1u << 2,

@@ -131,8 +131,8 @@ TEST_F(HeaderPaintTest, InvisibleSectionTakesNoSpace)
     std::vector<TRect> Filled;
     for (const TDrawRecord& R : Rec.OfKind(TDrawKind::FillRect, &H))
         Filled.push_back(R.R);
-    EXPECT_EQ(Filled, (std::vector<TRect>{{0, 0, 100, H.height()}, {100, 0, 160, H.height()},
-                                          {160, 0, 300, H.height()}}));
+    EXPECT_EQ(Filled, (std::vector<TRect>{
+                          {0, 0, 100, H.height()}, {100, 0, 160, H.height()}, {160, 0, 300, H.height()}}));
 }
 
 TEST_F(HeaderPaintTest, WithoutSectionsOneRaisedArea)
@@ -215,8 +215,9 @@ TEST_F(HeaderPaintTest, ImagesBeforeAndAfterTheCaption)
         Drawn.push_back(R.R);
     QFontMetrics FM(H.Font().ToQFont());
     const std::int32_t AfterX = 120 + 7 + FM.horizontalAdvance("After") + 3;
-    EXPECT_EQ(Drawn, (std::vector<TRect>{{7, Top, 23, Top + 16}, {AfterX, Top, AfterX + 16, Top + 16},
-                                         {247, Top, 263, Top + 16}}));
+    EXPECT_EQ(Drawn,
+              (std::vector<TRect>{
+                  {7, Top, 23, Top + 16}, {AfterX, Top, AfterX + 16, Top + 16}, {247, Top, 263, Top + 16}}));
     EXPECT_EQ(Asks, std::vector<std::string>{"Asked"});
     EXPECT_EQ(TextOf("Before")->R.Left, 23);
     EXPECT_EQ(TextOf("After")->R.Left, 127);

@@ -10,18 +10,17 @@
 namespace {
 
 // The main window's six columns as its form stores them (350 bytes).
-const char* const MainWindowColumnsHex =
-    "FDFFFFFF060000000100C0029600000000000000102700000001006900000000"
-    "01006565000000000000000012000000536974652F50726F6772616D206E616D"
-    "650001000000000100C002960000000000000010270000000100690100000001"
-    "0065650000000000000000090000004C6F636174696F6E0001000000000100C0"
-    "0250000000000000001027000000010069020000000100656500000000000000"
-    "000C000000557365726E616D652F49440001000000000100C002640000000000"
-    "0000102700000000006903000000010065650000000000010000080000004163"
-    "636F756E740001000000000100C0026400000000000000102700000001006904"
-    "0000000100656500000000000100000900000050617373776F72640001000000"
-    "000100C002640000000000000010270000000100690500000001006565000000"
-    "0000000000100000004164646974696F6E616C20696E666F000100000000";
+const char* const MainWindowColumnsHex = "FDFFFFFF060000000100C0029600000000000000102700000001006900000000"
+                                         "01006565000000000000000012000000536974652F50726F6772616D206E616D"
+                                         "650001000000000100C002960000000000000010270000000100690100000001"
+                                         "0065650000000000000000090000004C6F636174696F6E0001000000000100C0"
+                                         "0250000000000000001027000000010069020000000100656500000000000000"
+                                         "000C000000557365726E616D652F49440001000000000100C002640000000000"
+                                         "0000102700000000006903000000010065650000000000010000080000004163"
+                                         "636F756E740001000000000100C0026400000000000000102700000001006904"
+                                         "0000000100656500000000000100000900000050617373776F72640001000000"
+                                         "000100C002640000000000000010270000000100690500000001006565000000"
+                                         "0000000000100000004164646974696F6E616C20696E666F000100000000";
 
 std::string FromHex(const std::string& Hex)
 {
@@ -350,7 +349,9 @@ TEST(OxHeaderSectionsData, MainWindowColumns)
     for (std::size_t Entry = 8; Entry < Masked.size();) {
         for (std::size_t R : {2u, 3u, 19u, 26u, 27u, 34u, 35u})
             Masked[Entry + R] = 0;
-        const auto Len = [&](std::size_t At) { return static_cast<std::size_t>(static_cast<unsigned char>(Masked[At])); };
+        const auto Len = [&](std::size_t At) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(Masked[At]));
+        };
         const std::size_t TextLen = Len(Entry + 36);
         Entry += 36 + 4 + TextLen;
         Entry += 4 + Len(Entry);
@@ -496,10 +497,10 @@ TEST(OxHeaderSectionsData, TruncatedAndHostileInputFailsWithReadError)
     const std::vector<std::string> Hostile = {
         "",
         TBytes().I32(-3).B,
-        TBytes().I32(-3).I32(0x7FFFFFFF).B,                                   // a count the stream cannot hold
+        TBytes().I32(-3).I32(0x7FFFFFFF).B, // a count the stream cannot hold
         TBytes().I32(-3).I32(1).Head(1, 0, 1, 0, 0, 0).Tail(0, 0, 0, 0, 0, 0).I32(0x7FFFFFF0).B, // long text
         TBytes().I32(-3).I32(1).Head(1, 0, 1, 0, 0, 0).Tail(0, 0, 0, 0, 0, 0).I32(-5).B,         // negative
-        TBytes().I32(0x7FFFFFFF).Head(1, 0, 1, 0, 0, 0).B,                   // oldest layout, huge count
+        TBytes().I32(0x7FFFFFFF).Head(1, 0, 1, 0, 0, 0).B, // oldest layout, huge count
     };
     for (const std::string& Bytes : Hostile) {
         Fill(S, Bytes);

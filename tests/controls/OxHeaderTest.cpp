@@ -28,18 +28,23 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&H));
         // Qt drops a move to where the mouse already is: start every test from the far corner.
         QTest::mouseMove(&H, QPoint(H.width() - 1, H.height() - 1));
-        H.OnSectionClick = [this](TCustomOxHeader*, TOxHeaderSection* S) { Log.push_back("click " + S->Text); };
+        H.OnSectionClick = [this](TCustomOxHeader*, TOxHeaderSection* S) {
+            Log.push_back("click " + S->Text);
+        };
         H.OnSectionResizing = [this](TCustomOxHeader*, TOxHeaderSection* S, TOxHResizingStates State,
                                      std::int32_t W) {
             static const char* const Names[] = {"begin", "move", "end"};
             Log.push_back(std::string(Names[State]) + " " + S->Text + " " + std::to_string(W) + " width " +
                           std::to_string(S->Width()));
         };
-        H.OnSectionResize = [this](TCustomOxHeader*, TOxHeaderSection* S) { Log.push_back("resize " + S->Text); };
+        H.OnSectionResize = [this](TCustomOxHeader*, TOxHeaderSection* S) {
+            Log.push_back("resize " + S->Text);
+        };
         H.OnSectionMove = [this](TCustomOxHeader*, TOxHeaderSection* S, std::int32_t From, std::int32_t To) {
             Log.push_back("move " + S->Text + " " + std::to_string(From) + " " + std::to_string(To));
         };
-        H.OnMouseDown = [this](TCustomOxHeader*, TMouseButton, TShiftState Shift, std::int32_t X, std::int32_t) {
+        H.OnMouseDown = [this](TCustomOxHeader*, TMouseButton, TShiftState Shift, std::int32_t X,
+                               std::int32_t) {
             Log.push_back(std::string((Shift & ssDouble) ? "dbl " : "down ") + std::to_string(X));
         };
         H.OnMouseUp = [this](TCustomOxHeader*, TMouseButton, TShiftState, std::int32_t X, std::int32_t) {
@@ -137,8 +142,8 @@ TEST_F(HeaderTest, ResizeZones)
         bool Zone;
         int Position; // the section the zone resizes, or SectionAtX's answer; -1: none
     } Cases[] = {
-        {2, false, 0},    // first five pixels of the first section: nothing before it
-        {94, false, 0},   {95, true, 0},  {99, true, 0},
+        {2, false, 0}, // first five pixels of the first section: nothing before it
+        {94, false, 0},   {95, true, 0},   {99, true, 0},
         {100, false, 1},  {113, false, 1}, // 14 pixels wide: no zone at all
         {114, true, 1},   {118, true, 1},  // 15 pixels: its left edge resizes the previous section
         {119, false, 2},  {123, false, 2}, {124, true, 2},
@@ -227,8 +232,7 @@ TEST_F(HeaderTest, DragReordersAndDropsBeyondTheLastSection)
     EXPECT_EQ(H.DropSection(), nullptr);
     Release(380);
     EXPECT_EQ(First->Index(), 0) << "moving keeps the logical index";
-    EXPECT_EQ(Without("down"),
-              (std::vector<std::string>{"move S0 0 2", "move S0 2 3", "up 380"}));
+    EXPECT_EQ(Without("down"), (std::vector<std::string>{"move S0 0 2", "move S0 2 3", "up 380"}));
 }
 
 TEST_F(HeaderTest, ResizeWithALine)

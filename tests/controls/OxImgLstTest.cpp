@@ -80,7 +80,7 @@ TEST(OxImageList, MainWindowPicturesAsStored)
         EXPECT_EQ(U32At(Value, At + 18), 16u);
         EXPECT_EQ(U32At(Value, At + 22), 16u);
         EXPECT_EQ(U32At(Value, At + 26), 1u | (32u << 16)); // planes, bits per pixel
-        EXPECT_EQ(U32At(Value, At + 30), 0u);                // uncompressed
+        EXPECT_EQ(U32At(Value, At + 30), 0u);               // uncompressed
         EXPECT_EQ(U32At(Value, At + 54) & 0xFFFFFF, 0xFFFFFFu) << "the bottom-left pixel is white";
     }
 

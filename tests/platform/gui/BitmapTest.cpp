@@ -23,8 +23,8 @@ struct TBytes
 
 // A BMP file of a 3 x 2 image with the given bits per pixel and rows (as stored, bottom row first
 // unless TopDown), each row padded to 4 bytes by the caller.
-std::string Bmp(int Bits, const std::vector<std::uint32_t>& Palette, const std::string& Rows, bool TopDown = false,
-                std::uint32_t ClrUsed = 0)
+std::string Bmp(int Bits, const std::vector<std::uint32_t>& Palette, const std::string& Rows,
+                bool TopDown = false, std::uint32_t ClrUsed = 0)
 {
     const std::uint32_t Off = 14 + 40 + static_cast<std::uint32_t>(Palette.size()) * 4;
     TBytes F;
@@ -78,8 +78,12 @@ TEST(Bitmap, ReadsUncompressedFormats)
         {"8 bit", Bmp(8, Pal, Raw({3, 4, 5, 0, 0, 1, 2, 0}), false, 6), pf8bit},
         {"8 bit top-down", Bmp(8, Pal, Raw({0, 1, 2, 0, 3, 4, 5, 0}), true, 6), pf8bit},
         {"4 bit", Bmp(4, Pal, Raw({0x34, 0x50, 0, 0, 0x01, 0x20, 0, 0}), false, 6), pf4bit},
-        {"24 bit", Bmp(24, {}, Raw({255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0})), pf24bit},
-        {"32 bit", Bmp(32, {}, Raw({255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128, 0, 0, 0, 255, 9, 0, 255, 0, 9, 255, 0, 0, 9})), pf32bit},
+        {"24 bit", Bmp(24, {}, Raw({255, 255, 255, 0, 0,   0, 128, 128, 128, 0, 0, 0,
+                                    0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0})),
+         pf24bit},
+        {"32 bit", Bmp(32, {}, Raw({255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0,
+                                    0,   0,   255, 9, 0, 255, 0, 9, 255, 0,   0,   9})),
+         pf32bit},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -126,10 +130,11 @@ TEST(Bitmap, WritesTheWindowsLayout)
     B.SetPixel(15, 0, RGBColor(1, 2, 3));
     const std::string File = Save(B);
     ASSERT_EQ(File.size(), 1078u);
-    const std::string Header = Raw({'B', 'M', 0x36, 4, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 16, 0, 0, 0,
-                                    16, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 0, 4, 0, 0});
+    const std::string Header = Raw({'B', 'M', 0x36, 4,  0, 0, 0, 0, 0, 0,  54, 0, 0, 0, 40, 0, 0, 0, 16,
+                                    0,   0,   0,    16, 0, 0, 0, 1, 0, 32, 0,  0, 0, 0, 0,  0, 4, 0, 0});
     EXPECT_EQ(File.substr(0, Header.size()), Header);
-    EXPECT_EQ(File.substr(54, 8), Raw({0, 0, 255, 0, 255, 255, 255, 0})) << "bottom row first, B G R and a zero";
+    EXPECT_EQ(File.substr(54, 8), Raw({0, 0, 255, 0, 255, 255, 255, 0}))
+        << "bottom row first, B G R and a zero";
     EXPECT_EQ(File.substr(1074, 4), Raw({3, 2, 1, 0}));
 }
 

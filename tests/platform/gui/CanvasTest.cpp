@@ -1,5 +1,5 @@
-#include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/Bitmap.h"
 
 #include <QWidget>
 
@@ -39,10 +39,8 @@ TEST(Canvas, LinesLeaveOutTheirEndPoint)
         TPoint From, To;
         const char* Expected;
     } Cases[] = {
-        {{0, 0}, {4, 0}, "####.\n.....\n.....\n.....\n"},
-        {{4, 1}, {0, 1}, ".....\n.####\n.....\n.....\n"},
-        {{2, 3}, {2, 0}, ".....\n..#..\n..#..\n..#..\n"},
-        {{0, 0}, {3, 3}, "#....\n.#...\n..#..\n.....\n"},
+        {{0, 0}, {4, 0}, "####.\n.....\n.....\n.....\n"}, {{4, 1}, {0, 1}, ".....\n.####\n.....\n.....\n"},
+        {{2, 3}, {2, 0}, ".....\n..#..\n..#..\n..#..\n"}, {{0, 0}, {3, 3}, "#....\n.#...\n..#..\n.....\n"},
         {{1, 1}, {1, 1}, ".....\n.....\n.....\n.....\n"},
     };
     for (const auto& C : Cases) {
@@ -88,7 +86,9 @@ TEST(Canvas, EdgesUseTheButtonColours)
     White(B, 6, 6);
     TCanvas& C = B.Canvas();
     C.DrawEdge({0, 0, 6, 6}, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-    auto Is = [&](int X, int Y, TColor Sys) { return B.Pixel(X, Y) == QColorToColor(ColorToQColor(Sys, C.Palette())); };
+    auto Is = [&](int X, int Y, TColor Sys) {
+        return B.Pixel(X, Y) == QColorToColor(ColorToQColor(Sys, C.Palette()));
+    };
     EXPECT_TRUE(Is(0, 2, cl3DLight));
     EXPECT_TRUE(Is(2, 0, cl3DLight));
     EXPECT_TRUE(Is(5, 2, cl3DDkShadow));
