@@ -18,10 +18,14 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Color.h"
+#include "platform/gui/DragObject.h"
 #include "platform/gui/Filer.h"
 #include "platform/gui/Font.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/HintWindow.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/Timer.h"
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
@@ -79,7 +83,7 @@ using TOnValidateEvent = std::function<void(TCustomOxTree* Sender, TOxTreeItem* 
 using TOnItemDrawEvent = std::function<void(TCustomOxTree* Sender, TOxTreeItem* Item, TCanvas& Surface, const TRect& R,
                                             std::int32_t SectionIndex)>;
 using TOnShowHintEvent = std::function<void(TCustomOxTree* Sender, TOxTreeItem* Item, AnsiString& Text,
-                                            QWidget* HintWindow, TPoint MousePos, bool& DoShowHint)>;
+                                            THintWindow* HintWindow, TPoint MousePos, bool& DoShowHint)>;
 using TOnItemExpandEvent = std::function<void(TCustomOxTree* Sender, TOxTreeItem* Item)>;
 using TOnItemChangeEvent = std::function<void(TCustomOxTree* Sender, TOxTreeItem* Item, TItemChangeMode ItemChangeMode)>;
 using TOnCompareItems = std::function<void(TCustomOxTree* Sender, TOxTreeItem* Item1, TOxTreeItem* Item2, std::int32_t& res)>;
@@ -91,6 +95,43 @@ using TComboEditShowEvent =
     std::function<void(TCustomOxTree* Sender, TOxTreeItem* Item, TOxHeaderSection* Section, QComboBox* Combobox)>;
 using TValidateComboEvent = std::function<void(TCustomOxTree* Sender, TOxTreeItem* Item, TOxHeaderSection* Section,
                                                QComboBox* Combo, bool& Accept)>;
+
+// The platform's mouse, key and drag events.
+using TMouseEvent =
+    std::function<void(TCustomOxTree* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+using TMouseMoveEvent = std::function<void(TCustomOxTree* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+using TKeyEvent = std::function<void(TCustomOxTree* Sender, std::uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TCustomOxTree* Sender, char& Key)>;
+using TStartDragEvent = std::function<void(TCustomOxTree* Sender, std::unique_ptr<TDragObject>& DragObject)>;
+using TDragOverEvent = std::function<void(TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y,
+                                          TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y)>;
+using TEndDragEvent = std::function<void(TCustomOxTree* Sender, TDragControl* Target, std::int32_t X, std::int32_t Y)>;
+
+// Virtual-key codes as the key events report them (the platform's numbering); 0 for keys
+// without one.
+enum : std::uint16_t {
+    VK_BACK = 0x08,
+    VK_TAB = 0x09,
+    VK_RETURN = 0x0D,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_PRIOR = 0x21,
+    VK_NEXT = 0x22,
+    VK_END = 0x23,
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_INSERT = 0x2D,
+    VK_DELETE = 0x2E,
+    VK_MULTIPLY = 0x6A,
+    VK_ADD = 0x6B,
+    VK_SUBTRACT = 0x6D,
+    VK_F1 = 0x70,
+};
+std::uint16_t VirtualKeyFromQt(int Key, Qt::KeyboardModifiers Modifiers);
 
 // Walk callback: clear ContinueIterate to end the walk.
 using TIterateProc = void (*)(TOxTreeItem* Item, std::int32_t Index, bool& ContinueIterate, void* IterateData,
@@ -275,7 +316,7 @@ private:
     std::int32_t FCount = 0;
 };
 
-class TCustomOxTree : public QAbstractScrollArea
+class TCustomOxTree : public QAbstractScrollArea, public TDragControl
 {
 public:
     explicit TCustomOxTree(QWidget* AOwner = nullptr);
@@ -323,8 +364,9 @@ public:
     void SetChangeStateImage(bool Value);
     bool DoInplaceEdit() const { return FDoInplaceEdit; }
     virtual void SetDoInplaceEdit(bool Value);
-    std::int32_t DragCursor() const { return FDragCursor; }
-    void SetDragCursor(std::int32_t Value) { FDragCursor = Value; }
+    // Kept by the drag side, whose drag object shows it.
+    std::int32_t DragCursor() const { return TDragControl::DragCursor(); }
+    void SetDragCursor(std::int32_t Value) { TDragControl::SetDragCursor(Value); }
     bool DraggableSections() const;
     void SetDraggableSections(bool Value);
     bool DragAllowed() const { return FDragAllowed; }
@@ -484,6 +526,16 @@ public:
     TNotifyEvent OnDblClick;
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
     // Event dispatch.
     virtual void DoHeaderColumnResize(std::int32_t SectionIndex);
@@ -521,6 +573,38 @@ public:
     enum { SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION, SB_THUMBTRACK, SB_TOP, SB_BOTTOM };
     void VScrollCommand(int Code, int Pos);
     void HScrollCommand(int Code, int Pos);
+
+    // Selection by mouse and keyboard.
+    virtual void DeselectAll();
+    // Selects the visible items strictly between Item1 and Item2 (no events).
+    virtual void SelectRange(TOxTreeItem* Item1, TOxTreeItem* Item2);
+
+    // Line hints: one timer and one hint window at a time, both owned by the tree.
+    void ShowLineHint(TOxTreeItem* Item);
+    void HideLineHint();
+    void HintTimerTick();
+    TTimer* HintTimer() const { return FHintTimer.get(); }
+    THintWindow* HintWindow() const { return FHintWindow.get(); }
+    TPoint HintPos() const { return FHintPos; }
+    virtual void DoHotTrack(TOxTreeItem* OldItem, TOxTreeItem* NewItem);
+    virtual void DoShowHint(TOxTreeItem* Item, AnsiString& Text, THintWindow* HintWindow, TPoint MousePos,
+                            bool& DoShowHint);
+
+    // Dragging from and onto the tree through the platform's drag manager.
+    virtual void DragOverScroll(TDragObject* Source, std::int32_t X, std::int32_t Y, bool Accepted);
+    void BuildDragImage();
+    // The picture of the selected rows while a drag runs, else null.
+    TOxImageList* DragImages() const { return FDragImages.get(); }
+    QWidget* DragClientWidget() override { return viewport(); }
+    void DoStartDrag(std::unique_ptr<TDragObject>& DragObject) override;
+    void DoEndDrag(TDragControl* Target, int X, int Y) override;
+    bool GetDragImage(QImage& Image, TPoint& HotSpot) override;
+    void DragMsg(TDragMessage Msg, TDragObject& Source, TPoint Pos, bool& Accept) override;
+    void DragOver(TDragObject& Source, int X, int Y, TDragState State, bool& Accept) override;
+    void DragDrop(TDragObject& Source, int X, int Y) override;
+
+    // Navigation, expansion and selection by key; then OnKeyDown unless a key is consumed.
+    virtual void KeyDown(std::uint16_t& Key, TShiftState Shift);
 
 protected:
     void ScrollBarAction(QScrollBar* Bar, int Action, bool Vertical);
@@ -560,7 +644,48 @@ protected:
     bool InDblClick = false;
     bool FInPaint = false;
 
+    // The mouse as the platform's messages deliver it: each handler does the tree's part and
+    // hands on to MouseDown, MouseMove or MouseUp, which raise the events.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+    virtual void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+    virtual void DoKeyDown(std::uint16_t& Key, TShiftState Shift);
+    virtual void DoClick();
+    virtual void DoDblClick();
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    bool event(QEvent* Event) override;
+    bool viewportEvent(QEvent* Event) override;
+
 private:
+    void WMLButtonDown(TPoint P, TShiftState Shift);
+    void WMLButtonUp(TPoint P, TShiftState Shift);
+    void WMLButtonDblClk(TPoint P, TShiftState Shift);
+    void WMRButtonDown(TPoint P, TShiftState Shift);
+    void WMMouseMove(TPoint P, TShiftState Shift);
+    void CMMouseLeave();
+    void PressSelect(TOxTreeItem* Item, TItemPart Part, TShiftState Shift);
+    // Hides the line hint on the events that end it; called before the widget handles them.
+    void HintFilter(const QEvent* Event, bool Viewport);
+    void SpaceKey(TShiftState Shift);
+    // False when the key ends without reaching OnKeyDown.
+    bool Navigate(std::uint16_t Key, TShiftState Shift);
+    void ClearDropTarget(bool DoCheck);
+    void FreeDragImages();
+
+    std::unique_ptr<TTimer> FHintTimer;
+    std::unique_ptr<THintWindow> FHintWindow;
+    TPoint FHintPos;
+    std::unique_ptr<TOxImageList> FDragImages;
+    TPoint FDragHotSpot;
+    // A left press started a click that the release completes (the double click's press does not).
+    bool FClickPending = false;
+
     friend class TOxTreeItem;
     friend class TOxTreeItems;
     friend class TOxTreeLock;
@@ -628,7 +753,6 @@ private:
     std::int32_t FUpdateCount = 0;
     bool FHideHintOnTimer = false;
     bool FUpdatingScrollBars = false;
-    std::int32_t FDragCursor = -12;
     bool FParentFont = true;
     bool FReading = false;
     std::int32_t FTotalVisCount = 0;
