@@ -214,6 +214,9 @@ public:
     void MoveToIns(TOxTreeItem* NewParent, std::int32_t Index);
     // Swaps two children in place (the sorting uses it); no events, no refresh.
     void ExchangeChildren(std::int32_t Index1, std::int32_t Index2);
+    // Orders the children by the tree's CompareItems (not stable); with Recursive every level
+    // below too. Raises no item events.
+    void Sort(bool Recursive);
 
     void Expand(bool Recursive);
     void Collapse(bool Recursive);
@@ -497,9 +500,35 @@ public:
     const TBitmap& PlusBitmap() const { return *FPlusBitmap; }
     const TBitmap& MinusBitmap() const { return *FMinusBitmap; }
 
-    // Editing is not built yet: no editor ever exists, so ending an edit only forgets the item.
+    // Sorting (OxTreeSort.cpp): SortSection -1 compares whole items through OnCompareItems,
+    // otherwise the texts of that column by SortType, in the direction of its mark or SortDir.
+    virtual std::int32_t CompareItems(TOxTreeItem* Item1, TOxTreeItem* Item2);
+    // res is 0 without a handler.
+    virtual void DoCompareItems(TOxTreeItem* Item1, TOxTreeItem* Item2, std::int32_t& res);
+    virtual void SortAll(bool Recursive);
+
+    // In-place editing (OxTreeEdit.cpp). The mouse starts it with EditItem: a slow second
+    // click on the main text with MainTreeColumn (-1 while the columns are hidden), a double
+    // click on a cell of an Editable column with that column's index. While
+    // InplaceEditorVisible() the mouse-leave handling is skipped. Scrolling ends an edit with
+    // EndEdit(false), a header press, a deletion and the destructor with EndEdit(true).
+    virtual void EditItem(TOxTreeItem* Item, std::int32_t SectionIndex);
+    virtual void EditFocused(TOxTreeItem* Item);
     void EndEdit(bool Cancel);
     TOxTreeItem* EditedItem() const { return FEditedItem; }
+    std::int32_t EditedSection() const { return FEditedSection; }
+    // A QLineEdit or a QComboBox, child of the viewport; hidden, not freed, when an edit ends.
+    QWidget* InplaceEditor() const { return FInplaceEditor; }
+    bool InplaceEditorVisible() const;
+    virtual void DoEditRequest(TOxTreeItem* Item, TOxHeaderSection* Section);
+    virtual void DoComboEditShow(TOxTreeItem* Item, TOxHeaderSection* Section, QComboBox* Combobox);
+    virtual void DoValidateCombo(TOxTreeItem* Item, TOxHeaderSection* Section, QComboBox* Combo, bool& Accept);
+    virtual void DoValidate(TOxTreeItem* Item, TOxHeaderSection* Section, const AnsiString& Text, bool& Accept);
+
+    // Copies another tree's look settings (OxTreeAssign.cpp); items, images, selection,
+    // sorting, MainTreeColumn and handlers stay. Any other source raises EConvertAssignError.
+    virtual void Assign(const QObject& Source);
+    void Assign(const TPersistent& Source);
 
     // Events.
     TColumnNotifyEvent OnHeaderColumnResize;
@@ -618,6 +647,8 @@ protected:
     void HeaderSectionResizing(TOxHeaderSection* Section, int State, std::int32_t Width);
     void HeaderSectionDelete(TOxHeaderSection* Section);
     void HeaderMouseDown();
+    // The sort of a click on Section while SortMode sorts on clicks.
+    void HeaderClickSort(TOxHeaderSection* Section);
     void HeaderSectionsChanged();
     void PlaceHeader();
     // Right edge of the columns: the section with the highest logical index.

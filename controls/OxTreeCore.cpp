@@ -187,13 +187,9 @@ void TCustomOxTree::ForgetItem(TOxTreeItem* Item)
         ClickedItem = nullptr;
         EditArmed = false;
     }
-}
-
-void TCustomOxTree::EndEdit(bool)
-{
-    delete FInplaceEditor;
-    FInplaceEditor = nullptr;
-    FEditedItem = nullptr;
+    // A shown editor is ended by the deletion itself, which still redraws the item's row.
+    if (Item == FEditedItem && !InplaceEditorVisible())
+        FEditedItem = nullptr;
 }
 
 void TCustomOxTree::SetItemFocused(TOxTreeItem* Item)

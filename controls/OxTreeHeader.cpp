@@ -144,6 +144,8 @@ void TCustomOxTree::HeaderResized()
 
 void TCustomOxTree::HeaderSectionClick(TOxHeaderSection* Section)
 {
+    if (FSortMode == smClick || FSortMode == smAddClick)
+        HeaderClickSort(Section);
     DoHeaderColumnClick(Section->Index());
 }
 

@@ -147,6 +147,9 @@ void TOxTreeItem::SetText(const AnsiString& Value)
     FTree->DoItemChange(this, icmText);
     if (!FTree->ShowColumns() && ParentsExpanded())
         FTree->ItemWidthChanged();
+    const TSortModes mode = FTree->SortMode();
+    if ((mode == smAdd || mode == smAddClick) && FTree->MainTreeColumn() == FTree->SortSection() && FParentItem)
+        FParentItem->Sort(false);
     RowRefresh();
 }
 
@@ -154,6 +157,10 @@ void TOxTreeItem::ColumnTextChanged()
 {
     if (!FTree)
         return;
+    const TSortModes mode = FTree->SortMode();
+    if ((mode == smAdd || mode == smAddClick) && FTree->SortSection() >= 0 &&
+        FTree->SortSection() < FTree->SectionCount() && FParentItem)
+        FParentItem->Sort(false);
     RedrawItem(true);
     if (FTree->IsUpdating())
         FTree->UpdatePending = true;
