@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -312,4 +313,43 @@ TEST_F(HeaderPaintTest, MainWindowLook)
         Img.save(QDir(QString::fromLocal8Bit(Dir)).filePath(QStringLiteral("header.png")));
     QTest::mouseRelease(&H, Qt::LeftButton, {}, QPoint(340, 8));
     H.SetImages(nullptr);
+}
+
+namespace {
+
+// What the window system shows of the header: its backing store after the pending repaints.
+QImage OnScreen(QWidget& W)
+{
+    QApplication::processEvents();
+    return W.screen()
+        ->grabWindow(W.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(0, 0, W.width(), W.height());
+}
+
+} // namespace
+
+TEST_F(HeaderPaintTest, RepaintsOnTheScreenFollowTheState)
+{
+    Add(100, "A");
+    Add(100, "B");
+    const QImage Idle = OnScreen(H);
+    ASSERT_EQ(Idle, Paint()) << "the backing store shows what a paint draws";
+
+    // Pressing repaints the whole section, its bottom row included.
+    QTest::mousePress(&H, Qt::LeftButton, {}, QPoint(50, 8));
+    EXPECT_EQ(OnScreen(H), Paint());
+    QTest::mouseRelease(&H, Qt::LeftButton, {}, QPoint(50, 8));
+    EXPECT_EQ(OnScreen(H), Idle);
+
+    QTest::mousePress(&H, Qt::LeftButton, {}, QPoint(98, 8));
+    QTest::mouseMove(&H, QPoint(120, 8));
+    QTest::mouseMove(&H, QPoint(110, 8));
+    const QImage During = OnScreen(H);
+    EXPECT_EQ(During, Paint());
+    EXPECT_EQ(During.pixel(112, 8) & 0xFFFFFF, ~Idle.pixel(112, 8) & 0xFFFFFF);
+    EXPECT_EQ(During.pixel(122, 8), Idle.pixel(122, 8));
+    QTest::mouseRelease(&H, Qt::LeftButton, {}, QPoint(110, 8));
+    EXPECT_EQ(OnScreen(H), Paint()) << "no trace of the line after the release";
 }
