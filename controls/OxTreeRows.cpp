@@ -343,7 +343,8 @@ void TCustomOxTree::ScrollBarAction(QScrollBar* Bar, int Action, bool Vertical)
         code = SB_BOTTOM;
         break;
     case QAbstractSlider::SliderMove:
-        code = SB_THUMBTRACK;
+        // The thumb dragged by the mouse tracks; the wheel moves the bar like a thumb release.
+        code = Bar->isSliderDown() ? SB_THUMBTRACK : SB_THUMBPOSITION;
         break;
     default:
         return;
@@ -352,7 +353,10 @@ void TCustomOxTree::ScrollBarAction(QScrollBar* Bar, int Action, bool Vertical)
         VScrollCommand(code, Bar->sliderPosition());
     else
         HScrollCommand(code, Bar->sliderPosition());
-    // The bar shows the position the setters settled on, not the one Qt computed.
+    // The bar shows the position the setters settled on, not the one Qt computed; without
+    // ScrollTracking the thumb follows the mouse until it is released.
+    if (code == SB_THUMBTRACK && !FScrollTracking)
+        return;
     Bar->setSliderPosition(Vertical ? FTopIndex : FLeftPosition);
 }
 
