@@ -104,6 +104,11 @@ TEST_F(HeaderTest, HeightFollowsFontAndImages)
     EXPECT_EQ(Fresh.height(), 24);
     EXPECT_EQ(Reported, std::vector<int>{24});
     Fresh.SetImages(nullptr);
+    {
+        TOxImageList Gone;
+        Fresh.SetImages(&Gone);
+    }
+    EXPECT_EQ(Fresh.Images(), nullptr) << "a list destroyed while assigned is let go";
 }
 
 TEST_F(HeaderTest, SectionsAtXAndRects)
