@@ -42,6 +42,7 @@ class QScrollBar;
 class TCustomOxTree;
 class TOxTreeItem;
 class TOxTreeItems;
+class TTreePaintText;
 
 class EOxTreeError : public Exception
 {
@@ -674,6 +675,8 @@ protected:
     TOxTreeItem* ClickedItem = nullptr;
     bool InDblClick = false;
     bool FInPaint = false;
+    // The text drawing of the running paint pass.
+    TTreePaintText* FPaintText = nullptr;
 
     // The mouse as the platform's messages deliver it: each handler does the tree's part and
     // hands on to MouseDown, MouseMove or MouseUp, which raise the events.

@@ -3,6 +3,7 @@
 // (the viewport paints opaquely), so every pixel of the area is filled here.
 
 #include "controls/OxTree.h"
+#include "controls/OxTreePaintText.h"
 #include "platform/gui/Glyphs.h"
 
 #include <QPaintEvent>
@@ -45,12 +46,18 @@ void TCustomOxTree::paintEvent(QPaintEvent* Event)
 
 void TCustomOxTree::Paint(TCanvas& Canvas)
 {
+    TTreePaintText text(Canvas);
     FInPaint = true;
+    FPaintText = &text;
     struct Guard
     {
-        bool& Flag;
-        ~Guard() { Flag = false; }
-    } inPaint{FInPaint};
+        TCustomOxTree& Tree;
+        ~Guard()
+        {
+            Tree.FInPaint = false;
+            Tree.FPaintText = nullptr;
+        }
+    } inPaint{*this};
     Canvas.Font().Assign(FFont);
     PaintRows(Canvas);
 }

@@ -3,6 +3,7 @@
 // records where its text went (TextLeft, TextRight, ImageDrawn): hit tests read it.
 
 #include "controls/OxTree.h"
+#include "controls/OxTreePaintText.h"
 
 #include <algorithm>
 
@@ -49,6 +50,15 @@ std::int32_t Mid(const TRect& R)
 }
 
 constexpr unsigned CellTextFlags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+
+// Through the pass's text drawing when a pass runs (a subclass may draw rows outside one).
+void DrawCellText(TTreePaintText* PaintText, TCanvas& Canvas, const AnsiString& Text, TRect R, unsigned Flags)
+{
+    if (PaintText)
+        PaintText->Draw(Text, R, Flags);
+    else
+        Canvas.DrawText(Text, R, Flags);
+}
 
 } // namespace
 
@@ -105,7 +115,7 @@ void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect&
             // Text outside the repaint area would be clipped away whole.
             TRect visible;
             if (text && !text->empty() && IntersectRect(visible, cell, clip))
-                Canvas.DrawText(*text, cell, CellTextFlags | AlignmentFlags(section->Alignment));
+                DrawCellText(FPaintText, Canvas, *text, cell, CellTextFlags | AlignmentFlags(section->Alignment));
         }
     }
 
@@ -269,9 +279,7 @@ void TCustomOxTree::DrawMainCell(TCanvas& Canvas, TOxTreeItem* Item, const TRect
             style |= fsUnderline;
         if (style != oldStyle)
             Canvas.Font().SetStyle(style);
-        // The tree's own metrics serve while the canvas draws in the tree's font.
-        const std::int32_t width =
-            style == FFont.Style() ? TextWidth(Item->Text()) : Canvas.TextWidth(Item->Text());
+        const std::int32_t width = FPaintText ? FPaintText->Width(Item->Text()) : Canvas.TextWidth(Item->Text());
         TRect text{x + TextGap, cell.Top, 0, cell.Bottom};
         text.Right = std::min(text.Left + width + 1, cell.Right);
         Item->TextLeft = text.Left + FLeftPosition;
@@ -281,7 +289,7 @@ void TCustomOxTree::DrawMainCell(TCanvas& Canvas, TOxTreeItem* Item, const TRect
             unsigned align = DT_LEFT;
             if (columns && mainSection)
                 align = AlignmentFlags(mainSection->Alignment);
-            Canvas.DrawText(Item->Text(), text, CellTextFlags | align);
+            DrawCellText(FPaintText, Canvas, Item->Text(), text, CellTextFlags | align);
         }
         if (style != oldStyle)
             Canvas.Font().SetStyle(oldStyle);
