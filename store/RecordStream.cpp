@@ -1,9 +1,11 @@
 #include "store/RecordStream.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/MemoryStream.h"
 #include "platform/core/Wipe.h"
 #include "store/OxMTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -37,22 +39,126 @@ void WriteEntryString(TStream& Stream, const AnsiString& Text)
     Stream.WriteBuffer(Text.data(), std::int32_t(Text.size()));
 }
 
+namespace {
+
+// Gathers an entry's fields so that a typical entry reaches the stream in one write.
+class TEntryWriter
+{
+public:
+    explicit TEntryWriter(TStream& Stream) : FStream(Stream) {}
+    TEntryWriter(const TEntryWriter&) = delete;
+    TEntryWriter& operator=(const TEntryWriter&) = delete;
+    ~TEntryWriter() { SecureWipe(FBuffer, FSize); }
+
+    void Byte(std::uint8_t Value) { Append(&Value, 1); }
+
+    void String(const AnsiString& Text)
+    {
+        if (Text.size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
+            throw EWriteError("Text too long for the record stream");
+        const auto n = std::uint32_t(Text.size());
+        const unsigned char length[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                         static_cast<unsigned char>(n >> 16),
+                                         static_cast<unsigned char>(n >> 24)};
+        Append(length, 4);
+        Append(Text.data(), Text.size());
+    }
+
+    void Flush()
+    {
+        FStream.WriteBuffer(FBuffer, std::int32_t(FSize));
+        SecureWipe(FBuffer, FSize);
+        FSize = 0;
+    }
+
+private:
+    void Append(const void* Data, std::size_t Size)
+    {
+        if (FSize + Size > sizeof FBuffer) {
+            Flush();
+            if (Size > sizeof FBuffer) {
+                FStream.WriteBuffer(Data, std::int32_t(Size));
+                return;
+            }
+        }
+        std::memcpy(FBuffer + FSize, Data, Size);
+        FSize += Size;
+    }
+
+    TStream& FStream;
+    char FBuffer[512];
+    std::size_t FSize = 0;
+};
+
+} // namespace
+
 void WriteEntryFields(TStream& Stream, const TEntryRec& Entry)
 {
+    TEntryWriter out(Stream);
     const std::uint8_t folder = Entry.StoredFolderByte();
-    Stream.WriteBuffer(&folder, 1);
-    WriteEntryString(Stream, Entry.SiteName);
-    if (folder != 0)
-        return;
-    WriteEntryString(Stream, Entry.URL);
-    WriteEntryString(Stream, Entry.UserName);
-    WriteEntryString(Stream, Entry.Account);
-    WriteEntryString(Stream, Entry.Password);
-    WriteEntryString(Stream, Entry.Info);
+    out.Byte(folder);
+    out.String(Entry.SiteName);
+    if (folder == 0) {
+        out.String(Entry.URL);
+        out.String(Entry.UserName);
+        out.String(Entry.Account);
+        out.String(Entry.Password);
+        out.String(Entry.Info);
+    }
+    out.Flush();
 }
+
+namespace {
+
+// The same reading straight from a memory stream's bytes (how documents are read),
+// without a virtual call per field.
+void ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
+{
+    const auto* data = static_cast<const char*>(Stream.Memory());
+    const auto size = std::size_t(Stream.Size());
+    std::size_t pos = std::min(std::size_t(Stream.Position()), size);
+    auto text = [&](AnsiString& Field) {
+        if (size - pos < 4) {
+            Stream.SetPosition(std::int64_t(size));
+            throw EReadError();
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(data + pos);
+        const auto length = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                                      std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+        pos += 4;
+        if (length < 0 || std::size_t(length) > size - pos) {
+            Stream.SetPosition(std::int64_t(pos));
+            throw EReadError("Invalid string length in the record stream");
+        }
+        const char* bytes = data + pos;
+        const void* zero = std::memchr(bytes, 0, std::size_t(length));
+        Field.assign(bytes, zero != nullptr ? static_cast<const char*>(zero) - bytes : length);
+        pos += std::size_t(length);
+    };
+    if (pos == size)
+        throw EReadError();
+    const auto folder = static_cast<std::uint8_t>(data[pos++]);
+    Entry.IsFolder = folder != 0;
+    Entry.FolderByte = folder;
+    text(Entry.SiteName);
+    if (!Entry.IsFolder) {
+        text(Entry.URL);
+        text(Entry.UserName);
+        text(Entry.Account);
+        text(Entry.Password);
+        text(Entry.Info);
+    }
+    Stream.SetPosition(std::int64_t(pos));
+}
+
+} // namespace
 
 void ReadEntryFields(TStream& Stream, TEntryRec& Entry)
 {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+        ReadEntryFromMemory(*memory, Entry);
+        return;
+    }
     std::uint8_t folder = 0;
     Stream.ReadBuffer(&folder, 1);
     Entry.IsFolder = folder != 0;

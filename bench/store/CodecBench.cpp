@@ -90,16 +90,20 @@ void DocumentOpen(benchmark::State& State)
 
 void FileReadIdeaPass(benchmark::State& State)
 {
-    SavedSize();
+    const std::int64_t size = SavedSize();
+    // Buffers taken once, so the floor holds nothing but the read and the cipher.
+    TDirectMemoryStream bytes, out;
+    bytes.SetSize(size);
+    out.SetSize((size + 7) / 8 * 8);
     for (auto _ : State) {
-        TDirectMemoryStream bytes, out;
         TFileStream file(BenchFile(), fmOpenRead | fmShareDenyWrite);
-        bytes.LoadFromStream(file);
+        file.ReadBuffer(bytes.Memory(), std::int32_t(size));
         bytes.SetPosition(0);
+        out.SetPosition(0);
         DecipherDocument(bytes, out, Password);
         benchmark::DoNotOptimize(out.Memory());
     }
-    State.SetBytesProcessed(State.iterations() * SavedSize());
+    State.SetBytesProcessed(State.iterations() * size);
 }
 
 struct TCleanUp

@@ -12,11 +12,38 @@ namespace {
 const std::string WebExample = Int32(1) + Int32(1) + "\x01" + Str("Web") + Int32(0) + std::string(1, '\0') +
                                Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
 
+// A stream that is not a memory stream, so entries are read field by field.
+class TForwardingStream : public TStream
+{
+public:
+    explicit TForwardingStream(TStream& Inner) : FInner(Inner) {}
+    std::int32_t Read(void* Buffer, std::int32_t Count) override { return FInner.Read(Buffer, Count); }
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override
+    {
+        return FInner.Write(Buffer, Count);
+    }
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override
+    {
+        return FInner.Seek(Offset, Origin);
+    }
+
+private:
+    TStream& FInner;
+};
+
 void Load(TEntryTree& tree, const std::string& bytes)
 {
     TDirectMemoryStream s;
     Fill(s, bytes);
     tree.LoadFromStream(s);
+}
+
+void LoadForwarded(TEntryTree& tree, const std::string& bytes)
+{
+    TDirectMemoryStream s;
+    Fill(s, bytes);
+    TForwardingStream forwarding(s);
+    tree.LoadFromStream(forwarding);
 }
 
 TEST(RecordStream, ExampleDocumentWritesAndReadsByteExact)
@@ -68,14 +95,20 @@ TEST(RecordStream, EveryFieldRoundTripsInOrderWithTwoFolders)
     }
     EXPECT_EQ(At(Child(back.Root(), 1), 0).Info, info300);
     EXPECT_EQ(SaveTree(back), bytes);
+
+    TEntryTree forwarded;
+    LoadForwarded(forwarded, bytes);
+    EXPECT_EQ(SaveTree(forwarded), bytes);
 }
 
 TEST(RecordStream, StringIsCutAtItsFirstZeroByteAndTheRestIsSkipped)
 {
     const std::string bytes = Int32(1) + Int32(0) + "\x01" + Str(std::string("ab\0cd", 5)) + "TRAILING";
-    TEntryTree tree;
-    Load(tree, bytes);
-    EXPECT_EQ(At(tree.Root(), 0).SiteName, "ab");
+    for (auto load : {Load, LoadForwarded}) {
+        TEntryTree tree;
+        load(tree, bytes);
+        EXPECT_EQ(At(tree.Root(), 0).SiteName, "ab");
+    }
 }
 
 TEST(RecordStream, AnyNonZeroFolderByteIsAFolderAndIsWrittenBack)
@@ -107,6 +140,11 @@ TEST(RecordStream, BadStringLengthsFailBeforeAllocating)
         TDirectMemoryStream s;
         Fill(s, Int32(length) + "abcde");
         EXPECT_THROW(ReadEntryString(s), EReadError);
+        for (auto load : {Load, LoadForwarded}) {
+            TEntryTree tree;
+            EXPECT_THROW(load(tree, Int32(1) + Int32(0) + "\x01" + Int32(length) + "abcde"), EReadError);
+            tree.Clear();
+        }
     }
     TDirectMemoryStream exact;
     Fill(exact, Int32(5) + "abcde");
@@ -121,10 +159,12 @@ TEST(RecordStream, StreamsEndingInsideAnEntryFail)
     const std::string bytes = SaveTree(tree);
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
-        TEntryTree back;
-        EXPECT_THROW(Load(back, bytes.substr(0, n)), EReadError);
+        for (auto load : {Load, LoadForwarded}) {
+            TEntryTree back;
+            EXPECT_THROW(load(back, bytes.substr(0, n)), EReadError);
+            back.Clear(); // frees the node whose entry was half read
+        }
         EXPECT_FALSE(IsDocumentRecordStream(bytes.data(), n));
-        back.Clear(); // frees the node whose entry was half read
     }
 }
 
