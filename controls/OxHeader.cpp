@@ -19,7 +19,7 @@ TCustomOxHeader::TCustomOxHeader(QWidget* Parent) : QWidget(Parent), FIsNT(IsWin
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    FSections = CreateSections();
+    FSections = TCustomOxHeader::CreateSections();
     FFont.OnChange = [this](TFont&) { FontChanged(); };
     resize(width(), std::abs(FFont.Height()) + 7);
     SetDragCursor(crDefault);

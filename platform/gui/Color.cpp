@@ -27,10 +27,9 @@ QColor SystemQColor(std::int32_t Index, const QPalette& P)
         return P.color(QPalette::Text); // window text
     case 9:
         return P.color(QPalette::HighlightedText); // caption text
-    case 10:
-        return P.color(QPalette::Button); // active border
-    case 11:
-        return P.color(QPalette::Button); // inactive border
+    case 10: // active border
+    case 11: // inactive border
+        return P.color(QPalette::Button);
     case 12:
         return P.color(QPalette::Dark); // application work space
     case 13:

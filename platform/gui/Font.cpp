@@ -74,7 +74,7 @@ void TFont::Assign(const TFont& Source)
 
 QString MapFontFamily(const AnsiString& WindowsName)
 {
-    const QString Name = AnsiToQString(WindowsName);
+    QString Name = AnsiToQString(WindowsName);
     const QString Lower = Name.toLower();
     if (Lower == u"ms sans serif" || Lower == u"arial" || Lower == u"tahoma" || Lower == u"verdana" ||
         Lower == u"ms shell dlg" || Lower == u"ms shell dlg 2" || Lower == u"microsoft sans serif")
