@@ -105,10 +105,8 @@ void TCustomOxTree::WMLButtonDown(TPoint P, TShiftState Shift)
     TItemPart part = ipOther;
     TOxTreeItem* item = GetItemAt(P.X, P.Y, section, part);
     if (part == ipText && FDoInplaceEdit && EditArmed) {
-        if (item == ClickedItem) {
-            // In-place editing starts here: EditItem(item, ShowColumns() ? MainTreeColumn : -1).
-            // The editor is not built yet, so the press only consumes the arming.
-        }
+        if (item == ClickedItem)
+            EditItem(item, ShowColumns() ? FMainTreeColumn : -1);
         EditArmed = false;
     }
     FClickPending = true;
@@ -143,10 +141,8 @@ void TCustomOxTree::WMLButtonDblClk(TPoint P, TShiftState Shift)
         item->SetExpanded(!item->Expanded());
     if (part == ipColumn) {
         const TOxHeaderSection* s = FHeader->Sections().Item(section);
-        if (s && s->Editable()) {
-            // An editable column's cell is edited in place here (EditItem(item, section)); the
-            // editor is not built yet.
-        }
+        if (s && s->Editable())
+            EditItem(item, section);
     }
     struct Guard
     {
@@ -286,7 +282,7 @@ void TCustomOxTree::WMMouseMove(TPoint P, TShiftState Shift)
 void TCustomOxTree::CMMouseLeave()
 {
     // Moving onto the editor's area is no leaving of the tree.
-    if (FInplaceEditor && FInplaceEditor->isVisible())
+    if (InplaceEditorVisible())
         return;
     if (FHotItem) {
         TOxTreeItem* old = FHotItem;

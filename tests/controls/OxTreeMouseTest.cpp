@@ -38,7 +38,9 @@ TEST_F(TreeMouse, ExpandButtonTogglesWithAnyButton)
 TEST_F(TreeMouse, DoubleClickWithoutExpandOnDblClickSelectsOnceAndRaisesOnDblClick)
 {
     // Multiple selection in smSimple: each press that selects toggles, so a second selecting
-    // press would show as a deselected item.
+    // press would show as a deselected item. No editing: the release arms the item, and the
+    // next double click's first press would open the editor over it.
+    Tree->SetDoInplaceEdit(false);
     TOxTreeItem* folder = Add(nullptr, "Folder");
     Add(folder, "Child");
     int dblClicks = 0, clicks = 0, focusEvents = 0;
@@ -182,6 +184,52 @@ TEST_F(TreeMouse, ClickOnAnItemArmsTheNextPressOnItsText)
     // A release away from the press pixel arms nothing.
     Release(TextPoint(items[2]) + QPoint(1, 0));
     EXPECT_FALSE(T().EditArmed);
+}
+
+TEST_F(TreeMouse, SecondClickOnTheArmedItemsTextEdits)
+{
+    using Edit = std::pair<TOxTreeItem*, std::int32_t>;
+    auto items = AddItems(3);
+    Click(TextPoint(items[0]));
+    Click(TextPoint(items[1]));
+    EXPECT_THAT(T().Edits, IsEmpty()) << "the press on another item's text only disarms";
+    Click(TextPoint(items[1]));
+    EXPECT_THAT(T().Edits, ElementsAre(Edit{items[1], -1})) << "without columns the main text is -1";
+
+    Tree->HeaderSections().AddSection()->SetWidth(150);
+    Tree->HeaderSections().AddSection()->SetWidth(100);
+    Tree->SetShowColumns(true);
+    T().Edits.clear();
+    Click(TextPoint(items[2]));
+    Click(TextPoint(items[2]));
+    EXPECT_THAT(T().Edits, ElementsAre(Edit{items[2], 0})) << "with columns, MainTreeColumn";
+}
+
+TEST_F(TreeMouse, NoEditWithoutDoInplaceEdit)
+{
+    Tree->SetDoInplaceEdit(false);
+    auto items = AddItems(2);
+    Click(TextPoint(items[1]));
+    Click(TextPoint(items[1]));
+    EXPECT_THAT(T().Edits, IsEmpty());
+    EXPECT_TRUE(T().EditArmed) << "the arming stays for a press that may edit";
+}
+
+TEST_F(TreeMouse, DoubleClickOnAnEditableColumnEditsItsCell)
+{
+    using Edit = std::pair<TOxTreeItem*, std::int32_t>;
+    Tree->HeaderSections().AddSection()->SetWidth(150);
+    Tree->HeaderSections().AddSection()->SetWidth(100);
+    Tree->SetShowColumns(true);
+    TOxTreeItem* item = Add(nullptr, "Name");
+    item->ColumnText().Add("cell");
+    Settle();
+    const QPoint cell = Client()->mapTo(Tree->window(), QPoint(200, RowTop(item) + 5));
+    QTest::mouseDClick(Tree->window()->windowHandle(), Qt::LeftButton, {}, cell);
+    EXPECT_THAT(T().Edits, IsEmpty()) << "the column is not editable";
+    Tree->HeaderSections().Item(1)->SetEditable(true);
+    QTest::mouseDClick(Tree->window()->windowHandle(), Qt::LeftButton, {}, cell);
+    EXPECT_THAT(T().Edits, ElementsAre(Edit{item, 1}));
 }
 
 TEST_F(TreeMouse, ReleaseOverNoItemDoesNotArm)

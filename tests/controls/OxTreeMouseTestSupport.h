@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The mouse state fields, readable by the tests.
@@ -22,6 +23,10 @@ public:
     using TCustomOxTree::EditArmed;
     using TCustomOxTree::LeftButtonDown;
     using TCustomOxTree::MouseDownPos;
+
+    // What the mouse asked to edit; no editor opens (editing has tests of its own).
+    std::vector<std::pair<TOxTreeItem*, std::int32_t>> Edits;
+    void EditItem(TOxTreeItem* Item, std::int32_t SectionIndex) override { Edits.emplace_back(Item, SectionIndex); }
 };
 
 class TreeInputTest : public TreeTest
