@@ -225,7 +225,21 @@ void TLogoAppForm::ConfigureTree()
     };
 
     tree->OnItemFocused = [this](TCustomOxTree* Sender) { OxTreeItemFocused(Sender); };
-    // The right button's release picks the current item, then the pop-up menu opens.
+    tree->OnMouseUp = [this](TCustomOxTree* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                             std::int32_t Y) { OxTreeMouseUp(Sender, Button, Shift, X, Y); };
+    tree->OnStartDrag = [this](TCustomOxTree* Sender, std::unique_ptr<TDragObject>& DragObject) {
+        OxTreeStartDrag(Sender, DragObject);
+    };
+    tree->OnDragOver = [this](TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y,
+                              TDragState State, bool& Accept) { OxTreeDragOver(Sender, Source, X, Y, State, Accept); };
+    tree->OnDragDrop = [this](TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y) {
+        OxTreeDragDrop(Sender, Source, X, Y);
+    };
+    // A refused or cancelled drag drops nothing; the dragged item is forgotten all the same, so
+    // that it is never used after it may have been deleted.
+    tree->OnEndDrag = [this](TCustomOxTree*, TDragControl*, std::int32_t, std::int32_t) { DraggedItem = nullptr; };
+    // The pop-up menu opens after the right button's release has picked the current item (the
+    // platform would open it on the press).
     tree->setContextMenuPolicy(Qt::PreventContextMenu);
     tree->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
     tree->viewport()->installEventFilter(this);

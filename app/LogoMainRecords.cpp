@@ -3,6 +3,7 @@
 
 #include "app/LogoMain.h"
 #include "app/LogoStrs.h"
+#include "app/OxDragObject.h"
 #include "app/frmRecProp.h"
 
 #include <QAction>
@@ -52,9 +53,9 @@ void TLogoAppForm::Record1Click()
     OxTreeItemFocused(OxTree);
 }
 
-void TLogoAppForm::OxTreeMouseUp(Qt::MouseButton Button, std::int32_t X, std::int32_t Y)
+void TLogoAppForm::OxTreeMouseUp(TCustomOxTree*, TMouseButton Button, TShiftState, std::int32_t X, std::int32_t Y)
 {
-    if (Button != Qt::RightButton)
+    if (Button != mbRight)
         return;
     std::int32_t section = 0;
     TItemPart part = ipOther;
@@ -66,10 +67,11 @@ bool TLogoAppForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (OxTree != nullptr && Watched == OxTree->viewport() && Event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(Event);
-        const QPoint at = mouse->position().toPoint();
-        OxTreeMouseUp(mouse->button(), at.x(), at.y());
-        if (mouse->button() == Qt::RightButton)
-            PopupMenu->popup(mouse->globalPosition().toPoint());
+        if (mouse->button() == Qt::RightButton) {
+            const QPoint at = mouse->globalPosition().toPoint();
+            QMetaObject::invokeMethod(
+                this, [this, at] { PopupMenu->popup(at); }, Qt::QueuedConnection);
+        }
     }
     return QMainWindow::eventFilter(Watched, Event);
 }
@@ -167,28 +169,34 @@ void TLogoAppForm::DeleteItemClick()
     Modified = true;
 }
 
-bool TLogoAppForm::DropTargetAcceptable(TOxTreeItem* Target) const
+bool TLogoAppForm::DropAcceptable(const TDragObject* Source, TOxTreeItem* Target) const
 {
+    // Only entries of this view move, into a folder that is not the entry itself or inside it,
+    // or to the top level (empty space below the last row). Records take no drops.
+    if (Source == nullptr || &Source->Control() != static_cast<const TDragControl*>(OxTree) || DraggedItem == nullptr)
+        return false;
     if (Target == nullptr)
-        return true; // empty space below the last row: the top level
+        return true;
     const TEntryRec* entry = EntryOf(Target);
-    return entry != nullptr && entry->IsFolder && DraggedItem != nullptr && !Target->IsUnder(DraggedItem);
+    return entry != nullptr && entry->IsFolder && !Target->IsUnder(DraggedItem);
 }
 
-void TLogoAppForm::OxTreeStartDrag()
+void TLogoAppForm::OxTreeStartDrag(TCustomOxTree*, std::unique_ptr<TDragObject>& DragObject)
 {
     DraggedItem = OxTree->ItemFocused();
+    DragObject = std::make_unique<TOxDragObject>(*OxTree);
 }
 
-bool TLogoAppForm::OxTreeDragOver(std::int32_t Y) const
+void TLogoAppForm::OxTreeDragOver(TCustomOxTree*, TDragObject* Source, std::int32_t, std::int32_t Y, TDragState,
+                                  bool& Accept)
 {
-    return DropTargetAcceptable(OxTree->GetItemAtY(Y));
+    Accept = DropAcceptable(Source, OxTree->GetItemAtY(Y));
 }
 
-void TLogoAppForm::OxTreeDragDrop(std::int32_t Y)
+void TLogoAppForm::OxTreeDragDrop(TCustomOxTree*, TDragObject* Source, std::int32_t, std::int32_t Y)
 {
     TOxTreeItem* target = OxTree->GetItemAtY(Y);
-    if (DraggedItem != nullptr && DropTargetAcceptable(target)) {
+    if (DropAcceptable(Source, target)) {
         DraggedItem->MoveTo(target);
         RecordTree.MoveTo(static_cast<TOxMTreeItem*>(DraggedItem->Data),
                           target == nullptr ? nullptr : static_cast<TOxMTreeItem*>(target->Data));

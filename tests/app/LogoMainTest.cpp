@@ -1,6 +1,8 @@
 #include "app/LogoMain.h"
 #include "app/LogoStrs.h"
+#include "app/OxDragObject.h"
 #include "app/frmRecProp.h"
+#include "platform/gui/DragManager.h"
 #include "platform/gui/services/Application.h"
 #include "platform/gui/services/HelpWindow.h"
 #include "platform/gui/services/MRUManager.h"
@@ -61,8 +63,10 @@ protected:
     }
     void TearDown() override
     {
-        if (Form)
+        if (Form) {
+            Form->Modified = false; // what these tests change is not to be saved
             Form->close();
+        }
         EXPECT_TRUE(Dialogs.Unexpected.isEmpty()) << Dialogs.Unexpected.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -277,6 +281,7 @@ TEST_F(MainWindow, UnreadableSettingsAreIgnoredAtStartAndReportedAtExit)
     Create();
     EXPECT_EQ(Form->OpenDialog.InitialDir, ProgramFolder());
     AddFolder("Kept until exit");
+    Form->Modified = false;
     Dialogs.AnswerMessage(mrOk);
     Form->close();
     EXPECT_FALSE(Form->isVisible());
@@ -345,6 +350,7 @@ TEST_F(MainWindow, AltXExitsFromAnywhereAndCtrlSAsksForSave)
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     Form->OxTree->setFocus();
+    Dialogs.AnswerFile(std::nullopt); // an untitled document is saved through the Save dialog
     QTest::keyClick(Form->OxTree, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(saves.count(), 1);
     QTest::keyClick(Form->OxTree, Qt::Key_X, Qt::AltModifier);
@@ -536,16 +542,21 @@ TEST_F(MainWindow, RightClickPicksTheItemUnderThePointer)
 {
     AddFolder("Banks");
     TOxTreeItem* record = AddRecord({"Bank"});
+    // Window activation settles first: the platform closes pop-ups when the active window changes.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QWidget* viewport = Form->OxTree->viewport();
     QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(30, RowY(1)));
     EXPECT_EQ(Form->CurrentItem, record);
     ExpectRecordControls(true);
+    QCoreApplication::processEvents(); // the menu opens after the release
     EXPECT_TRUE(Form->PopupMenu->isVisible());
     Form->PopupMenu->hide();
 
     QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(30, RowY(5)));
     EXPECT_EQ(Form->CurrentItem, nullptr);
     ExpectRecordControls(false);
+    QCoreApplication::processEvents();
     Form->PopupMenu->hide();
 
     // Other buttons leave the current item alone.
@@ -556,42 +567,110 @@ TEST_F(MainWindow, RightClickPicksTheItemUnderThePointer)
 
 TEST_F(MainWindow, DropsOntoFoldersAndEmptySpace)
 {
-    TOxTreeItem* banks = AddFolder("Banks");   // row 0
+    TOxTreeItem* banks = AddFolder("Banks");     // row 0
     TOxTreeItem* savings = AddFolder("Savings"); // row 1, inside Banks
-    TOxTreeItem* record = AddRecord({"Bank"});  // row 2, inside Savings
+    TOxTreeItem* record = AddRecord({"Bank"});   // row 2, inside Savings
     Form->CurrentItem = nullptr;
-    TOxTreeItem* mail = AddFolder("Mail");      // row 3
-    ASSERT_EQ(Form->OxTree->GetItemAtY(RowY(1)), savings);
+    TOxTreeItem* mail = AddFolder("Mail"); // row 3
+    TOxTree* tree = Form->OxTree;
+    ASSERT_EQ(tree->GetItemAtY(RowY(1)), savings);
 
-    Form->OxTree->SetItemFocused(banks);
-    Form->OxTreeStartDrag();
-    EXPECT_EQ(Form->DraggedItem, banks);
-    EXPECT_FALSE(Form->OxTreeDragOver(RowY(1))); // its own subfolder
-    EXPECT_FALSE(Form->OxTreeDragOver(RowY(0))); // itself
-    EXPECT_FALSE(Form->OxTreeDragOver(RowY(2))); // a record
-    EXPECT_TRUE(Form->OxTreeDragOver(RowY(3)));  // another folder
-    EXPECT_TRUE(Form->OxTreeDragOver(RowY(9)));  // empty space: the top level
+    auto startDrag = [&](TOxTreeItem* Item) {
+        tree->SetItemFocused(Item);
+        std::unique_ptr<TDragObject> object;
+        Form->OxTreeStartDrag(tree, object);
+        EXPECT_EQ(Form->DraggedItem, Item);
+        EXPECT_NE(dynamic_cast<TOxDragObject*>(object.get()), nullptr);
+        return object;
+    };
+    auto accepts = [&](TDragObject* Source, int Y) {
+        bool accept = true;
+        Form->OxTreeDragOver(tree, Source, 10, Y, dsDragMove, accept);
+        return accept;
+    };
+
+    auto object = startDrag(banks);
+    EXPECT_FALSE(accepts(object.get(), RowY(1))); // its own subfolder
+    EXPECT_FALSE(accepts(object.get(), RowY(0))); // itself
+    EXPECT_FALSE(accepts(object.get(), RowY(2))); // a record
+    EXPECT_TRUE(accepts(object.get(), RowY(3)));  // another folder
+    EXPECT_TRUE(accepts(object.get(), RowY(9)));  // empty space: the top level
+    QWidget stranger;
+    struct TStranger : TDragControl
+    {
+        QWidget* Widget;
+        QWidget* DragClientWidget() override { return Widget; }
+    } other;
+    other.Widget = &stranger;
+    TDragObject foreign(other);
+    EXPECT_FALSE(accepts(&foreign, RowY(3))); // only entries of this view
     Form->Modified = false;
-    Form->OxTreeDragDrop(RowY(1));
+    Form->OxTreeDragDrop(tree, object.get(), 10, RowY(1));
     EXPECT_EQ(banks->Parent(), nullptr);
     EXPECT_FALSE(Form->Modified);
     EXPECT_EQ(Form->DraggedItem, nullptr);
 
-    Form->OxTree->SetItemFocused(savings);
-    Form->OxTreeStartDrag();
-    Form->OxTreeDragDrop(RowY(9));
+    object = startDrag(savings);
+    Form->OxTreeDragDrop(tree, object.get(), 10, RowY(9));
     EXPECT_EQ(savings->Parent(), nullptr);
     EXPECT_EQ(Items().RootItem()->Child(2), savings); // the last top-level entry
     EXPECT_EQ(record->Parent(), savings);
     EXPECT_TRUE(Form->Modified);
     ExpectInStep();
 
-    Form->OxTree->SetItemFocused(record);
-    Form->OxTreeStartDrag();
-    const int mailRow = mail->VisibleIndex() - Form->OxTree->TopIndex();
-    Form->OxTreeDragDrop(RowY(mailRow));
+    object = startDrag(record);
+    const int mailRow = mail->VisibleIndex() - tree->TopIndex();
+    Form->OxTreeDragDrop(tree, object.get(), 10, RowY(mailRow));
     EXPECT_EQ(record->Parent(), mail);
     EXPECT_EQ(NodeOf(record)->Parent, NodeOf(mail));
+    ExpectInStep();
+}
+
+TEST_F(MainWindow, DraggingWithTheMouse)
+{
+    TOxTreeItem* banks = AddFolder("Banks");     // row 0
+    TOxTreeItem* savings = AddFolder("Savings"); // row 1, inside Banks
+    TOxTreeItem* record = AddRecord({"Bank"});   // row 2, inside Savings
+    Form->CurrentItem = nullptr;
+    AddFolder("Mail"); // row 3
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QCoreApplication::processEvents();
+    QWidget* viewport = Form->OxTree->viewport();
+    TDragManager& drags = TDragManager::Instance();
+    auto textPoint = [&](TOxTreeItem* Item, int Row) {
+        return QPoint((Item->TextLeft + Item->TextRight) / 2 - Form->OxTree->LeftPosition(), RowY(Row));
+    };
+
+    // Banks onto its own subfolder: refused, nothing moves.
+    QPoint at = textPoint(banks, 0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseMove(viewport, at + QPoint(3, 4));
+    ASSERT_TRUE(drags.Active());
+    EXPECT_EQ(Form->DraggedItem, banks);
+    QTest::mouseMove(viewport, QPoint(at.x(), RowY(1)));
+    EXPECT_EQ(drags.CursorId(), crDrag); // over a row: the drag cursor even where refused
+    QTest::mouseMove(viewport, QPoint(at.x(), RowY(2)));
+    EXPECT_EQ(drags.CursorId(), crDrag);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(at.x(), RowY(2)));
+    EXPECT_FALSE(drags.Pending());
+    EXPECT_EQ(banks->Parent(), nullptr);
+    EXPECT_EQ(savings->Parent(), banks);
+    EXPECT_EQ(Form->DraggedItem, nullptr);
+
+    // Savings onto the empty space below the last row: the last top-level entry.
+    Form->Modified = false;
+    at = textPoint(savings, 1);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseMove(viewport, at + QPoint(3, 4));
+    ASSERT_TRUE(drags.Active());
+    QTest::mouseMove(viewport, QPoint(at.x(), RowY(8)));
+    EXPECT_EQ(drags.CursorId(), crDrag);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(at.x(), RowY(8)));
+    EXPECT_EQ(savings->Parent(), nullptr);
+    EXPECT_EQ(Items().RootItem()->Child(Items().RootItem()->ChildCount() - 1), savings);
+    EXPECT_EQ(record->Parent(), savings);
+    EXPECT_TRUE(Form->Modified);
     ExpectInStep();
 }
 
