@@ -33,7 +33,7 @@ void TLogoAppForm::FormCreate()
     RecordTree.OnDeleteItem = [this](TOxMTree* Sender, TOxMTreeItem* Item, void* Data) {
         FreeEntry(Sender, Item, Data);
     };
-    // Reading and writing entries belong to the document's file routines.
+    ConnectDocument();
     DocumentOpen = false;
     Modified = false;
     CurrentItem = nullptr;
@@ -85,8 +85,7 @@ void TLogoAppForm::WriteFolders()
 
 bool TLogoAppForm::FormCloseQuery()
 {
-    // The save prompt for a changed document comes with the document routines.
-    return true;
+    return CloseDocument();
 }
 
 void TLogoAppForm::FormClose()

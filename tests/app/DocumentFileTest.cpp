@@ -1,0 +1,424 @@
+// Documents written and read through the real window: the password dialog, the file on the
+// disk, the view rebuilt from the record stream, and every failure leaving a sound state.
+
+#include "DocumentTestSupport.h"
+
+#include "store/DocumentFile.h"
+#include "store/EntryTree.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace doctest;
+
+namespace {
+
+QByteArray Int32(std::int32_t Value)
+{
+    const auto u = std::uint32_t(Value);
+    const char bytes[4] = {char(u), char(u >> 8), char(u >> 16), char(u >> 24)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray Str(const QByteArray& Text)
+{
+    return Int32(std::int32_t(Text.size())) + Text;
+}
+
+// Makes writes past Limit bytes of any file fail, as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t Limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = Limit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int);
+};
+
+QString Info300()
+{
+    QString info;
+    for (int line = 0; info.size() < 300; ++line)
+        info += QStringLiteral("line %1 of the notes, with some words\r\n").arg(line);
+    return info.left(300);
+}
+
+} // namespace
+
+class DocumentFile : public DocumentWindow
+{
+protected:
+    // Two top-level folders each holding a record, a nested folder, a record with long multi-line
+    // notes and a top-level record after them.
+    void BuildSample()
+    {
+        TOxTreeItem* web = AddFolder(QStringLiteral("Web"));
+        AddRecord({QStringLiteral("Mail"), QStringLiteral("https://mail.example"), QStringLiteral("ann"),
+                   QStringLiteral("4711"), QStringLiteral("s3cr\xe9t"), QStringLiteral("first\r\nsecond")},
+                  web);
+        TOxTreeItem* nested = AddFolder(QStringLiteral("Shops"), web);
+        AddRecord({QStringLiteral("Books"), QString(), QStringLiteral("bob"), QString(), QStringLiteral("pw")}, nested);
+        TOxTreeItem* bank = AddFolder(QStringLiteral("Bank"));
+        AddRecord({QStringLiteral("Savings"), QString(), QString(), QStringLiteral("0001"), QStringLiteral("x"),
+                   Info300()},
+                  bank);
+        AddRecord({QStringLiteral("Router"), QStringLiteral("http://192.0.2.1")});
+        ASSERT_EQ(Form->RecordTree.Count(), 7);
+    }
+};
+
+TEST_F(DocumentFile, SavedTreeOpensAgainUnchangedInTheViewAndTheRecordTree)
+{
+    BuildSample();
+    const std::string view = ViewText();
+    const std::string records = RecordTreeText();
+    const QString name = Path("sample.pdl");
+
+    SaveAs(name, QStringLiteral("open sesame"));
+    EXPECT_FALSE(Form->Modified);
+    EXPECT_EQ(Form->FileName, name);
+    EXPECT_EQ(Caption(), CaptionFor(name));
+    ASSERT_EQ(PasswordShown.size(), 1u);
+    EXPECT_TRUE(PasswordShown[0].ConfirmVisible);
+    EXPECT_TRUE(PasswordShown[0].Password.isEmpty() && PasswordShown[0].ConfPassword.isEmpty());
+    // The password is not kept in the dialog once taken.
+    EXPECT_TRUE(PasswordDlgOf().Password->text().isEmpty());
+    EXPECT_TRUE(PasswordDlgOf().ConfPassword->text().isEmpty());
+    const QByteArray saved = FileBytes(name);
+    EXPECT_EQ(saved.size() % 8, 0);
+    EXPECT_FALSE(saved.contains("Savings")) << "the file is enciphered";
+    EXPECT_FALSE(Form->MRUMgr->Strings().contains(name)) << "saving adds no recent file";
+
+    Form->CloseBtnClick();
+    EXPECT_TRUE(IsEmpty());
+    EXPECT_FALSE(Form->DocumentOpen);
+    EXPECT_EQ(Caption(), CaptionFor(QStringLiteral("Untitled")));
+
+    Open(name, QStringLiteral("open sesame"));
+    ASSERT_EQ(PasswordShown.size(), 2u);
+    EXPECT_FALSE(PasswordShown[1].ConfirmVisible);
+    EXPECT_TRUE(PasswordDlgOf().Password->text().isEmpty());
+    EXPECT_EQ(ViewText(), view);
+    EXPECT_EQ(RecordTreeText(), records);
+    ExpectInStep();
+    EXPECT_TRUE(Form->DocumentOpen);
+    EXPECT_FALSE(Form->Modified);
+    EXPECT_EQ(Caption(), CaptionFor(name));
+    EXPECT_EQ(Form->MRUMgr->Strings().value(0), name);
+    // Items come back collapsed, and saving again writes the same bytes.
+    EXPECT_FALSE(Form->OxTree->Items()->RootItem()->Child(0)->Expanded());
+    AnswerPassword(QStringLiteral("open sesame"));
+    Form->FileSave();
+    EXPECT_EQ(FileBytes(name), saved);
+    EXPECT_EQ(Messages(), QStringList());
+}
+
+TEST_F(DocumentFile, EmptyDocumentIsEightBytesAndOpensEmpty)
+{
+    Form->FileNew();
+    const QString name = Path("empty.pdl");
+    SaveAs(name, QStringLiteral("pw"));
+    EXPECT_EQ(FileBytes(name).size(), 8);
+    Form->CloseBtnClick();
+    Open(name, QStringLiteral("pw"));
+    EXPECT_TRUE(Form->DocumentOpen);
+    EXPECT_TRUE(IsEmpty());
+    EXPECT_EQ(Caption(), CaptionFor(name));
+}
+
+TEST_F(DocumentFile, PasswordWhoseDigestHoldsAZeroByteSavesAndOpens)
+{
+    QString password;
+    for (int i = 0; password.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("pw%1").arg(i);
+        if (DocumentKeyText(candidate.toStdString()).size() < 16)
+            password = candidate;
+    }
+    BuildSample();
+    const std::string view = ViewText();
+    const QString name = Path("zero.pdl");
+    SaveAs(name, password);
+    Form->CloseBtnClick();
+    Open(name, password);
+    EXPECT_EQ(ViewText(), view);
+    ExpectInStep();
+    EXPECT_EQ(Messages(), QStringList());
+}
+
+TEST_F(DocumentFile, WrongPasswordFailsAndLeavesNoDocument)
+{
+    BuildSample();
+    const QString name = Path("locked.pdl");
+    SaveAs(name, QStringLiteral("right"));
+    const QByteArray saved = FileBytes(name);
+    Form->CloseBtnClick();
+
+    for (const QString& wrong : {QStringLiteral("wrong"), QStringLiteral("Right"), QString()}) {
+        SCOPED_TRACE(wrong.toStdString());
+        Dialogs.Asked.clear();
+        OpenFailing(name, wrong);
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to load ") + name});
+        EXPECT_EQ(Dialogs.Asked.back().Message.Caption, QStringLiteral("Pardolin"));
+        EXPECT_EQ(Dialogs.Asked.back().Message.Buttons, TMsgButtons(mbOK));
+        EXPECT_TRUE(IsEmpty());
+        EXPECT_FALSE(Form->DocumentOpen);
+        EXPECT_EQ(Form->CurrentItem, nullptr);
+        EXPECT_EQ(Caption(), CaptionFor(QStringLiteral("Untitled")));
+        EXPECT_FALSE(Form->MRUMgr->Strings().contains(name));
+    }
+    EXPECT_EQ(FileBytes(name), saved);
+}
+
+TEST_F(DocumentFile, MismatchedPasswordsAskAgainWithTheFieldsAsTypedThenCancelWritesNothing)
+{
+    AddFolder(QStringLiteral("Web"));
+    const QString name = Path("never.pdl");
+    Dialogs.AnswerFile(name);
+    AnswerPassword(QStringLiteral("one"), QStringLiteral("two"));
+    Dialogs.AnswerMessage(mrOk);
+    CancelPassword();
+    Form->FileSaveAs();
+
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Passwords entered do not match. ")});
+    ASSERT_EQ(PasswordShown.size(), 2u);
+    EXPECT_EQ(PasswordShown[1].Password, QStringLiteral("one"));
+    EXPECT_EQ(PasswordShown[1].ConfPassword, QStringLiteral("two"));
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_TRUE(Form->Modified);
+    EXPECT_EQ(Form->FileName, QStringLiteral("Untitled"));
+    EXPECT_TRUE(PasswordDlgOf().Password->text().isEmpty()) << "a cancelled dialog keeps no password";
+}
+
+TEST_F(DocumentFile, MismatchThenMatchingPasswordsSaves)
+{
+    AddFolder(QStringLiteral("Web"));
+    const QString name = Path("second-try.pdl");
+    Dialogs.AnswerFile(name);
+    AnswerPassword(QStringLiteral("one"), QStringLiteral("onE"));
+    Dialogs.AnswerMessage(mrOk);
+    AnswerPassword(QStringLiteral("one"));
+    Form->FileSaveAs();
+    EXPECT_TRUE(QFile::exists(name));
+    EXPECT_FALSE(Form->Modified);
+    Form->CloseBtnClick();
+    Open(name, QStringLiteral("one"));
+    EXPECT_EQ(ViewText(), "0 Web|||||\n");
+}
+
+TEST_F(DocumentFile, EmptyPasswordAsksBeforeSavingUnencrypted)
+{
+    AddFolder(QStringLiteral("Web"));
+    const QString name = Path("plain.pdl");
+    Dialogs.Asked.clear();
+    // No goes back to the password dialog; Cancel there writes nothing.
+    Dialogs.AnswerFile(name);
+    AnswerPassword(QString());
+    Dialogs.AnswerMessage(mrNo);
+    CancelPassword();
+    Form->FileSaveAs();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Save the document without a password?")));
+    EXPECT_EQ(Dialogs.Asked[2].Message.Buttons, TMsgButtons(mbYes | mbNo));
+    EXPECT_EQ(PasswordShown.size(), 2u);
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_TRUE(Form->Modified);
+
+    // Yes stores the plain record stream, which an empty password opens.
+    Dialogs.AnswerFile(name);
+    AnswerPassword(QString());
+    Dialogs.AnswerMessage(mrYes);
+    Form->FileSaveAs();
+    EXPECT_EQ(FileBytes(name), Int32(1) + Int32(0) + QByteArray(1, '\1') + Str("Web"));
+    EXPECT_FALSE(Form->Modified);
+    Form->CloseBtnClick();
+    Open(name, QString());
+    EXPECT_EQ(ViewText(), "0 Web|||||\n");
+}
+
+// Record streams written by hand, opened with an empty password as unencrypted documents.
+TEST_F(DocumentFile, UnencryptedRecordStreamsOpenAsTheyAreLaidOut)
+{
+    const QByteArray sixEmpty = Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
+    const struct
+    {
+        const char* Case;
+        QByteArray Bytes;
+        std::string View;
+    } cases[] = {
+        {"empty document", Int32(0), ""},
+        {"empty document with trailing bytes", Int32(0) + QByteArray("\x07junk\0\0", 7), ""},
+        {"folder holding a record",
+         Int32(1) + Int32(1) + QByteArray(1, '\1') + Str("Web") + Int32(0) + QByteArray(1, '\0') + sixEmpty,
+         "0 Web|||||\n  2 |||||\n"},
+        {"two folders each with a record",
+         Int32(2) + Int32(1) + QByteArray(1, '\1') + Str("A") + Int32(0) + QByteArray(1, '\0') + Str("a") +
+             sixEmpty.mid(4) + Int32(1) + QByteArray(1, '\1') + Str("B") + Int32(0) + QByteArray(1, '\0') +
+             Str("b") + sixEmpty.mid(4),
+         "0 A|||||\n  2 a|||||\n0 B|||||\n  2 b|||||\n"},
+        {"string cut at its zero byte",
+         Int32(1) + Int32(0) + QByteArray(1, '\0') + Str(QByteArray("ab\0cd", 5)) + Str("u") + Str("n") +
+             Str("c") + Str(QByteArray("p\0q", 3)) + Str("i"),
+         "2 ab|u|n|c|p|i\n"},
+        {"folder byte 2 is a folder", Int32(1) + Int32(0) + QByteArray(1, '\2') + Str("F"), "0 F|||||\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString name = Path("hand.pdl");
+        WriteBytes(name, c.Bytes);
+        Open(name, QString());
+        EXPECT_EQ(Messages(), QStringList());
+        EXPECT_TRUE(Form->DocumentOpen);
+        EXPECT_EQ(ViewText(), c.View);
+        ExpectInStep();
+        Form->CloseBtnClick();
+    }
+}
+
+TEST_F(DocumentFile, FolderByteReadFromAFileIsWrittenBack)
+{
+    const QString name = Path("byte2.pdl");
+    const QByteArray bytes = Int32(1) + Int32(0) + QByteArray(1, '\2') + Str("F");
+    WriteBytes(name, bytes);
+    Open(name, QString());
+    AnswerPassword(QString());
+    Dialogs.AnswerMessage(mrYes);
+    Form->FileSave();
+    EXPECT_EQ(FileBytes(name), bytes);
+}
+
+TEST_F(DocumentFile, BytesThatAreNoDocumentFailToLoad)
+{
+    const struct
+    {
+        const char* Case;
+        QByteArray Bytes;
+    } cases[] = {
+        {"negative child count", Int32(-1)},
+        {"negative count below a folder", Int32(1) + Int32(-5) + QByteArray(1, '\1') + Str("F")},
+        {"ends inside a string", Int32(1) + Int32(0) + QByteArray(1, '\1') + Int32(10) + "abc"},
+        {"string longer than the file", Int32(1) + Int32(0) + QByteArray(1, '\1') + Int32(0x7fffffff)},
+        {"empty file", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Dialogs.Asked.clear();
+        const QString name = Path("bad.pdl");
+        WriteBytes(name, c.Bytes);
+        OpenFailing(name, QString());
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to load ") + name});
+        EXPECT_TRUE(IsEmpty());
+        EXPECT_FALSE(Form->DocumentOpen);
+    }
+}
+
+TEST_F(DocumentFile, FailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere)
+{
+    // A document large enough that a limit on the file size stops its save half-way.
+    const QString name = Path("big.pdl");
+    {
+        TEntryTree tree;
+        for (int i = 0; i < 3000; ++i) {
+            auto folder = std::make_unique<TEntryRec>();
+            folder->IsFolder = true;
+            folder->SiteName = "Folder " + std::to_string(i);
+            auto record = std::make_unique<TEntryRec>();
+            record->SiteName = "Site " + std::to_string(i);
+            record->Password = "password " + std::to_string(i);
+            tree.AddEntry(tree.AddEntry(nullptr, std::move(folder)), std::move(record));
+        }
+        SaveDocumentFile(QFile::encodeName(name).toStdString(), tree, "pw");
+        tree.Clear();
+    }
+    const QByteArray oldBytes = FileBytes(name);
+    ASSERT_GT(oldBytes.size(), 100 * 1024);
+    Open(name, QStringLiteral("pw"));
+    AddFolder(QStringLiteral("New"));
+    ASSERT_TRUE(Form->Modified);
+    const std::string view = ViewText();
+
+    AnswerPassword(QStringLiteral("pw"));
+    Dialogs.AnswerMessage(mrOk);
+    {
+        FileSizeLimit limit(64 * 1024);
+        Form->FileSave();
+    }
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to save ") + name});
+    EXPECT_EQ(FileBytes(name), oldBytes);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "temporary file left";
+    EXPECT_TRUE(Form->Modified);
+    EXPECT_EQ(Form->FileName, name);
+    EXPECT_EQ(ViewText(), view);
+
+    // The same save goes through once there is room.
+    AnswerPassword(QStringLiteral("pw"));
+    Form->FileSave();
+    EXPECT_FALSE(Form->Modified);
+    EXPECT_NE(FileBytes(name), oldBytes);
+}
+
+TEST_F(DocumentFile, SaveIntoAFolderThatCannotTakeTheFileFails)
+{
+    WriteBytes(Path("plain-file"), "x");
+    QStringList targets{Path("gone/doc.pdl"), Path("plain-file/doc.pdl")};
+    if (::geteuid() != 0) {
+        // Permissions stop only a user who is not root.
+        const QString locked = Path("locked");
+        ASSERT_TRUE(QDir().mkdir(locked));
+        ::chmod(QFile::encodeName(locked).constData(), 0555);
+        targets << QDir(locked).filePath(QStringLiteral("doc.pdl"));
+    }
+    AddFolder(QStringLiteral("Web"));
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        Dialogs.Asked.clear();
+        Dialogs.AnswerFile(target);
+        AnswerPassword(QStringLiteral("pw"));
+        Dialogs.AnswerMessage(mrOk);
+        Form->FileSaveAs();
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to save ") + target});
+        EXPECT_TRUE(Form->Modified);
+        EXPECT_EQ(Form->FileName, QStringLiteral("Untitled"));
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+TEST_F(DocumentFile, MissingFileFailsToLoadAfterThePassword)
+{
+    const QString name = Path("missing.pdl");
+    OpenFailing(name, QStringLiteral("pw"));
+    EXPECT_EQ(CountAsked(TTestDialogs::kForm), 1);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to load ") + name});
+    EXPECT_FALSE(Form->DocumentOpen);
+}
+
+TEST_F(DocumentFile, CancelledPasswordOpensNothing)
+{
+    BuildSample();
+    const QString name = Path("doc.pdl");
+    SaveAs(name, QStringLiteral("pw"));
+    Form->CloseBtnClick();
+    Dialogs.AnswerFile(name);
+    CancelPassword();
+    Form->FileOpen();
+    EXPECT_TRUE(IsEmpty());
+    EXPECT_FALSE(Form->DocumentOpen);
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_FALSE(Form->MRUMgr->Strings().contains(name));
+}
