@@ -5,6 +5,8 @@
 #include "base/OxStack.h"
 #include "controls/OxImgLst.h"
 #include "controls/OxTree.h"
+#include "platform/gui/DragObject.h"
+#include "platform/gui/Input.h"
 #include "platform/gui/services/Dialogs.h"
 #include "store/EntryRec.h"
 #include "store/OxMTree.h"
@@ -96,16 +98,17 @@ public:
     void DeleteItemClick();
     void Record1Click();
     void OxTreeItemFocused(TCustomOxTree* Sender);
-    void OxTreeMouseUp(Qt::MouseButton Button, std::int32_t X, std::int32_t Y);
+    void OxTreeMouseUp(TCustomOxTree* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
 
     void AddEntry(bool IsFolder);
     bool EditEntry();
     void ShowEntry(TOxTreeItem* Item);
 
     // Drag and drop of entries within the view.
-    void OxTreeStartDrag();
-    bool OxTreeDragOver(std::int32_t Y) const;
-    void OxTreeDragDrop(std::int32_t Y);
+    void OxTreeStartDrag(TCustomOxTree* Sender, std::unique_ptr<TDragObject>& DragObject);
+    void OxTreeDragOver(TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y, TDragState State,
+                        bool& Accept);
+    void OxTreeDragDrop(TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y);
 
     // The entry of a view item (null when the item or its node carries none).
     static TEntryRec* EntryOf(const TOxTreeItem* Item);
@@ -143,7 +146,7 @@ private:
     void FreeEntry(TOxMTree* Sender, TOxMTreeItem* Item, void* Data);
     // Hooks the record tree's stream callbacks and the document commands to their controls.
     void ConnectDocument();
-    bool DropTargetAcceptable(TOxTreeItem* Target) const;
+    bool DropAcceptable(const TDragObject* Source, TOxTreeItem* Target) const;
 
     TDialogs& FDialogs;
 };
