@@ -148,6 +148,8 @@ public:
     TOxListOf<TOxHeaderSection>::iterator end() const { return TOxListOf<TOxHeaderSection>(FList).end(); }
 
 private:
+    TOxHeaderSection* InsertSectionAt(std::int32_t Position, std::int32_t Index, bool Invalidate);
+
     TOxList FList;
     TCustomOxHeader* FOwner;
 };

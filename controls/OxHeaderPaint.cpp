@@ -28,11 +28,14 @@ void TCustomOxHeader::paintEvent(QPaintEvent* Event)
     Canvas.Font().Assign(FFont);
     FInPaint = true;
     const TRect Clip = Canvas.ClipRect();
-    for (std::int32_t I = 0; I < FSections->Count(); ++I) {
-        TOxHeaderSection* S = FSections->Item(I);
-        if (S == nullptr || !S->Visible)
+    // Sections never overlap, so they are drawn in one walk of the display order with a running
+    // left edge rather than looked up one logical index at a time.
+    std::int32_t Left = 0;
+    for (TOxHeaderSection* S : *FSections) {
+        if (!S->Visible)
             continue;
-        const TRect R = SectionRect(I);
+        const TRect R{Left, 0, Left + S->Width(), ClientHeight()};
+        Left = R.Right;
         TRect Common;
         if (IntersectRect(Common, R, Clip))
             DrawSection(Canvas, S, R);

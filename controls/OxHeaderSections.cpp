@@ -1,5 +1,6 @@
 #include "controls/OxHeader.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -225,7 +226,6 @@ TOxHeaderSection* TOxHeaderSections::InsertSection(std::int32_t Position)
 {
     if (Position < 0 || Position > Count())
         throw EListError("List index out of bounds.");
-    std::unique_ptr<TOxHeaderSection> S(CreateSection());
     // The smallest index in use by no section; one of 0..Count is always free.
     std::vector<bool> Used(static_cast<std::size_t>(Count()) + 1, false);
     for (const TOxHeaderSection* Other : *this)
@@ -234,13 +234,21 @@ TOxHeaderSection* TOxHeaderSections::InsertSection(std::int32_t Position)
     std::int32_t Index = 0;
     while (Used[static_cast<std::size_t>(Index)])
         ++Index;
+    return InsertSectionAt(Position, Index, true);
+}
+
+TOxHeaderSection* TOxHeaderSections::InsertSectionAt(std::int32_t Position, std::int32_t Index,
+                                                     bool Invalidate)
+{
+    std::unique_ptr<TOxHeaderSection> S(CreateSection());
     S->FIndex = Index;
     S->FOwner = FOwner;
     S->FCollection = this;
     FList.Insert(Position, S.get());
     TOxHeaderSection* Added = S.release();
     if (FOwner != nullptr) {
-        FOwner->InvalidateFrom(Position);
+        if (Invalidate)
+            FOwner->InvalidateFrom(Position);
         FOwner->DoSectionCreate(Added);
         FOwner->Update();
     }
@@ -369,6 +377,16 @@ void TOxHeaderSections::WriteData(TStream& Stream) const
 void TOxHeaderSections::ReadData(TStream& Stream)
 {
     Clear();
+    // Each section is appended as AddSection would append it, with the smallest index no section
+    // has. Indexes only join the set while reading, so that index never decreases and is found
+    // without scanning the sections again; the whole header is repainted once at the end.
+    std::set<std::int32_t> Used;
+    std::int32_t NextFree = 0;
+    auto Append = [&]() {
+        while (Used.count(NextFree) != 0)
+            ++NextFree;
+        return InsertSectionAt(Count(), NextFree, false);
+    };
     const std::int32_t Marker = ReadInt32(Stream);
     if (Marker == CurrentFormat || Marker == FormatWithoutPassword || Marker == FormatWithoutUserText) {
         // Sections are added one by one as their bytes arrive: a count larger than the stream
@@ -377,7 +395,7 @@ void TOxHeaderSections::ReadData(TStream& Stream)
         for (std::int32_t I = 0; I < N; ++I) {
             unsigned char R[RecordSize];
             Stream.ReadBuffer(R, RecordSize);
-            TOxHeaderSection* S = AddSection();
+            TOxHeaderSection* S = Append();
             S->Visible = R[0] != 0;
             S->Style = R[1];
             S->FWidth = Int32At(R + 4);
@@ -387,6 +405,7 @@ void TOxHeaderSections::ReadData(TStream& Stream)
             S->Clickable = R[17] != 0;
             S->Alignment = R[18];
             S->FIndex = Int32At(R + 20);
+            Used.insert(S->FIndex);
             S->FFieldType = R[24];
             S->FEditable = R[25] != 0;
             S->ImageIndex = Int32At(R + 28);
@@ -402,7 +421,7 @@ void TOxHeaderSections::ReadData(TStream& Stream)
         for (std::int32_t I = 0; I < Marker; ++I) {
             unsigned char R[OldRecordSize];
             Stream.ReadBuffer(R, OldRecordSize);
-            TOxHeaderSection* S = AddSection();
+            TOxHeaderSection* S = Append();
             S->Visible = R[0] != 0;
             S->Style = R[1];
             S->FWidth = Int32At(R + 4);
@@ -412,6 +431,7 @@ void TOxHeaderSections::ReadData(TStream& Stream)
             S->Clickable = R[17] != 0;
             S->Alignment = R[18];
             S->FIndex = I;
+            Used.insert(I);
             S->FFieldType = 1;
             S->FEditable = false;
             S->ImageIndex = -1;
