@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -76,12 +77,29 @@ public:
 
 TEditorHandlers* HandlersOf(QWidget* Editor)
 {
-    return Editor ? Editor->findChild<TEditorHandlers*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    // Without a meta-object of its own, qobject_cast (and so findChild) would take any child.
+    if (Editor)
+        for (QObject* child : Editor->children())
+            if (auto* handlers = dynamic_cast<TEditorHandlers*>(child))
+                return handlers;
+    return nullptr;
 }
 
 void Hook(TCustomOxTree* Tree, QWidget* Editor)
 {
     Editor->installEventFilter(new TEditorHandlers(Tree, Editor));
+}
+
+// A press on a widget that takes no focus gives it to the first ancestor that does, before
+// the widget sees the press: a press on the header would focus the tree, which ends the
+// edit by keeping it. While an editor is shown the header hands such focus on to the
+// editor instead, so that its own press can discard the edit.
+void KeepFocusOnHeaderPress(QWidget* Header, QWidget* Editor)
+{
+    if (!Header)
+        return;
+    Header->setFocusProxy(Editor);
+    Header->setFocusPolicy(Editor ? Qt::ClickFocus : Qt::NoFocus);
 }
 
 // Frees an editor, later when it is in the middle of ending its edit (its handler may be
@@ -126,6 +144,7 @@ void TCustomOxTree::EditItem(TOxTreeItem* Item, std::int32_t SectionIndex)
         if (!FInplaceEditor->isHidden())
             EndEdit(true);
         // EndEdit may already have freed it.
+        KeepFocusOnHeaderPress(FHeader, nullptr);
         FreeEditor(FInplaceEditor);
         FInplaceEditor = nullptr;
     }
@@ -188,23 +207,28 @@ void TCustomOxTree::EditItem(TOxTreeItem* Item, std::int32_t SectionIndex)
     }
     if (right >= ClientWidth())
         right = ClientWidth() - 1;
+    // A cell starting at the client's right edge leaves no room: an empty editor, not a
+    // negative size.
+    const std::int32_t width = std::max(0, right - left);
 
     const std::int32_t fontHeight = std::abs(FFont.Height());
     if (edit) {
-        edit->setGeometry(left, row.Top, right - left, fontHeight + 2);
+        edit->setGeometry(left, row.Top, width, fontHeight + 2);
         edit->setText(AnsiToQString(text));
         edit->setModified(false);
         edit->selectAll();
         edit->show();
         edit->setFocus(Qt::OtherFocusReason);
+        KeepFocusOnHeaderPress(FHeader, edit);
         edit->setFont(FFont.ToQFont());
     } else {
-        combo->setGeometry(left, row.Top, right - left, row.Bottom - row.Top);
+        combo->setGeometry(left, row.Top, width, row.Bottom - row.Top);
         TFont font(FFont);
         font.SetHeight(fontHeight - 3);
         combo->setFont(font.ToQFont());
         combo->show();
         combo->setFocus(Qt::OtherFocusReason);
+        KeepFocusOnHeaderPress(FHeader, combo);
     }
 }
 
@@ -219,8 +243,10 @@ void TCustomOxTree::EditFocused(TOxTreeItem* Item)
 void TCustomOxTree::EndEdit(bool Cancel)
 {
     if (!FInplaceEditor || !FEditedItem || FInplaceEditor->isHidden()) {
-        if (FInplaceEditor)
+        if (FInplaceEditor) {
+            KeepFocusOnHeaderPress(FHeader, nullptr);
             FreeEditor(FInplaceEditor);
+        }
         FInplaceEditor = nullptr;
         FEditedItem = nullptr;
         return;
@@ -268,11 +294,16 @@ void TCustomOxTree::EndEdit(bool Cancel)
         handlers->ExitHooked = false;
         handlers->Ending = false;
     }
-    editor->hide();
     if (FDestroying) {
-        // Freed now, while the tree its handlers refer to still exists.
+        // Freed now, while the tree its handlers refer to still exists. Hiding it would first
+        // hand its focus on along a chain of half-destroyed widgets.
+        KeepFocusOnHeaderPress(FHeader, nullptr);
+        editor->clearFocus();
         delete FInplaceEditor;
         FInplaceEditor = nullptr;
+    } else {
+        KeepFocusOnHeaderPress(FHeader, nullptr);
+        editor->hide();
     }
     if (FEditedItem && !FDestroying) {
         FEditedItem->RedrawItem(true);
