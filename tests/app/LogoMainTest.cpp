@@ -2,6 +2,7 @@
 #include "app/LogoStrs.h"
 #include "app/OxDragObject.h"
 #include "app/frmRecProp.h"
+#include "platform/gui/Canvas.h"
 #include "platform/gui/DragManager.h"
 #include "platform/gui/services/Application.h"
 #include "platform/gui/services/HelpWindow.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -483,6 +485,36 @@ TEST_F(MainWindow, EditingARecordShowsItsColumnsAndCancelChangesNothing)
     ASSERT_EQ(folder->ColumnText().Count(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(folder->ColumnText().Strings(i), "");
+}
+
+TEST_F(MainWindow, AccountAndPasswordColumnsAreDrawnMasked)
+{
+    AddRecord({"Bank", "bank.example.org", "jdoe", "12-345", "s3cret", "note"});
+    Form->CurrentItem = nullptr;
+    AddFolder("Mail");
+    Form->resize(800, 301); // every column on screen
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    QCoreApplication::processEvents();
+    TCanvasRecorder recorder;
+    Form->OxTree->viewport()->repaint();
+    std::vector<std::string> texts;
+    for (const TDrawRecord& r : recorder.OfKind(TDrawKind::Text, Form->OxTree->viewport()))
+        texts.push_back(r.Text);
+    auto count = [&texts](const char* Text) { return std::count(texts.begin(), texts.end(), std::string(Text)); };
+    for (const char* shown : {"Bank", "bank.example.org", "jdoe", "note", "Mail"})
+        EXPECT_EQ(count(shown), 1) << shown;
+    EXPECT_EQ(count("12-345"), 0);
+    EXPECT_EQ(count("s3cret"), 0);
+    // The record's two masked cells; a folder made here has no column texts to mask.
+    EXPECT_EQ(count("******"), 2);
+    // Shown as a document read back shows it, a folder has five empty texts, masked like any.
+    Form->ShowEntry(Items().RootItem()->Child(1));
+    recorder.Clear();
+    Form->OxTree->viewport()->repaint();
+    texts.clear();
+    for (const TDrawRecord& r : recorder.OfKind(TDrawKind::Text, Form->OxTree->viewport()))
+        texts.push_back(r.Text);
+    EXPECT_EQ(count("******"), 4);
 }
 
 TEST_F(MainWindow, DeletingAFolderReleasesEveryEntryInIt)
