@@ -485,6 +485,7 @@ public:
     bool SizingLineShown() const { return FSizingLineShown; }
 
     virtual std::int32_t DefaultLineHeight();
+    // Both run from the constructor, where an override in a derived class is not reached yet.
     virtual TOxTreeItems* CreateItems();
     virtual TOxHeader* CreateHeader();
     // The platform's immediate update. Qt paints what was invalidated on the next pass of the
