@@ -288,3 +288,21 @@ TEST(OxTreeDestruction, NothingReachesHandlersOrTheHeader)
     tree.Items()->Clear();
     EXPECT_EQ(2, events);
 }
+
+TEST_F(TreeTest, HideSelectionRepaintsOnlyWithoutTheFocus)
+{
+    Add(nullptr, "A");
+    Tree->activateWindow();
+    Tree->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(Tree->hasFocus());
+    Tree->Invalidated.clear();
+    Tree->SetHideSelection(false);
+    EXPECT_TRUE(Tree->Invalidated.empty()) << "with the focus the selection looks the same";
+    Tree->clearFocus();
+    QApplication::processEvents();
+    Tree->Invalidated.clear();
+    Tree->SetHideSelection(true);
+    EXPECT_FALSE(Tree->Invalidated.empty());
+    EXPECT_TRUE(Tree->HideSelection());
+}
