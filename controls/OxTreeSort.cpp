@@ -110,9 +110,8 @@ QChar FirstSeparator(const QString& Format, QChar Default)
     return Default;
 }
 
-TDateSettings LocaleDateSettings()
+TDateSettings ReadDateSettings(const QLocale& locale)
 {
-    const QLocale locale;
     TDateSettings s;
     const QString date = locale.dateFormat(QLocale::ShortFormat);
     for (const QChar c : date) {
@@ -137,6 +136,19 @@ TDateSettings LocaleDateSettings()
     s.AMText = locale.amText();
     s.PMText = locale.pmText();
     return s;
+}
+
+// Read again only when the locale changes: a sort compares many pairs.
+const TDateSettings& LocaleDateSettings()
+{
+    static std::optional<QLocale> cachedLocale;
+    static TDateSettings settings;
+    const QLocale locale;
+    if (!cachedLocale || *cachedLocale != locale) {
+        settings = ReadDateSettings(locale);
+        cachedLocale = locale;
+    }
+    return settings;
 }
 
 // A scanner over one text with the platform's rules: blanks are skipped before every number,
@@ -417,7 +429,7 @@ std::int32_t TCustomOxTree::CompareItems(TOxTreeItem* Item1, TOxTreeItem* Item2)
     case stTime: {
         const QDateTime now = QDateTime::currentDateTime();
         const TDateTimeValue nowValue = ToDateTimeValue(now.date(), now.time());
-        const TDateSettings settings = LocaleDateSettings();
+        const TDateSettings& settings = LocaleDateSettings();
         const int year = now.date().year();
         res = Order(TextToDateTime(*text1, FSortType, settings, year).value_or(nowValue),
                     TextToDateTime(*text2, FSortType, settings, year).value_or(nowValue));
