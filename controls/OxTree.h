@@ -43,6 +43,7 @@ class TCustomOxTree;
 class TOxTreeItem;
 class TOxTreeItems;
 class TTreePaintText;
+class TTreeTextCache;
 
 class EOxTreeError : public Exception
 {
@@ -676,8 +677,9 @@ protected:
     TOxTreeItem* ClickedItem = nullptr;
     bool InDblClick = false;
     bool FInPaint = false;
-    // The text drawing of the running paint pass.
+    // The text drawing of the running paint pass, and what it keeps between passes.
     TTreePaintText* FPaintText = nullptr;
+    std::shared_ptr<TTreeTextCache> FTextCache;
 
     // The mouse as the platform's messages deliver it: each handler does the tree's part and
     // hands on to MouseDown, MouseMove or MouseUp, which raise the events.

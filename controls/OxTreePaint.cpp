@@ -46,7 +46,9 @@ void TCustomOxTree::paintEvent(QPaintEvent* Event)
 
 void TCustomOxTree::Paint(TCanvas& Canvas)
 {
-    TTreePaintText text(Canvas);
+    if (!FTextCache)
+        FTextCache = std::make_shared<TTreeTextCache>();
+    TTreePaintText text(Canvas, *FTextCache);
     FInPaint = true;
     FPaintText = &text;
     struct Guard

@@ -4,24 +4,58 @@
 
 #include <QPainter>
 
-TTreePaintText::TTreePaintText(TCanvas& Canvas) : FCanvas(Canvas)
+#include <functional>
+
+namespace {
+
+// A few pages of six columns; past this the cache starts again.
+constexpr std::size_t MaxTexts = 4096;
+constexpr std::size_t MaxFonts = 32;
+
+} // namespace
+
+std::size_t TTreeTextCache::THash::operator()(const TKey& K) const noexcept
 {
+    std::size_t h = std::hash<std::string>()(K.Text);
+    h ^= std::hash<const void*>()(K.Font) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<std::int32_t>()(K.Elide) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
 }
 
-const TTreePaintText::TStyleFont& TTreePaintText::Current()
+const TTreeTextCache::TFontEntry& TTreeTextCache::Font(const TFont& Font, const QPaintDevice* Device)
 {
-    const TFont& current = FCanvas.Font();
-    for (const TStyleFont& f : FFonts)
-        if (f.Style == current.Style() && f.Height == current.Height() && f.Name == current.Name())
-            return f;
-    const QFont font = current.ToQFont();
-    FFonts.push_back({current.Name(), current.Height(), current.Style(), font, QFontMetrics(font, FCanvas.Device())});
-    return FFonts.back();
+    for (const auto& f : FFonts)
+        if (f->Style == Font.Style() && f->Height == Font.Height() && f->Name == Font.Name())
+            return *f;
+    if (FFonts.size() >= MaxFonts) {
+        FTexts.clear();
+        FFonts.clear();
+    }
+    const QFont font = Font.ToQFont();
+    FFonts.push_back(std::make_unique<TFontEntry>(
+        TFontEntry{Font.Name(), Font.Height(), Font.Style(), font, QFontMetrics(font, const_cast<QPaintDevice*>(Device))}));
+    return *FFonts.back();
+}
+
+TTreeTextCache::TTextEntry& TTreeTextCache::Text(const TFontEntry& Font, const AnsiString& Text, std::int32_t Elide)
+{
+    TKey key{&Font, Elide, Text};
+    auto found = FTexts.find(key);
+    if (found != FTexts.end())
+        return found->second;
+    if (FTexts.size() >= MaxTexts)
+        FTexts.clear();
+    TTextEntry entry;
+    entry.Shown = AnsiToQString(Text);
+    if (Elide >= 0)
+        entry.Shown = Font.Metrics.elidedText(entry.Shown, Qt::ElideRight, Elide);
+    entry.Width = Font.Metrics.horizontalAdvance(entry.Shown);
+    return FTexts.emplace(std::move(key), std::move(entry)).first->second;
 }
 
 std::int32_t TTreePaintText::Width(const AnsiString& Text)
 {
-    return Current().Metrics.horizontalAdvance(AnsiToQString(Text));
+    return FCache.Text(FCache.Font(FCanvas.Font(), FCanvas.Device()), Text, -1).Width;
 }
 
 void TTreePaintText::Draw(const AnsiString& Text, const TRect& R, unsigned Flags)
@@ -40,34 +74,37 @@ void TTreePaintText::Draw(const AnsiString& Text, const TRect& R, unsigned Flags
     const QPaintDevice* device = FCanvas.Device();
     if (R.IsEmpty() || Text.empty() || device->width() <= 0 || device->height() <= 0)
         return;
-    const TStyleFont& font = Current();
-    QString s = AnsiToQString(Text);
-    std::int32_t width = font.Metrics.horizontalAdvance(s);
-    bool clip = false;
-    if (width > R.Width()) {
-        if (Flags & DT_END_ELLIPSIS) {
-            s = font.Metrics.elidedText(s, Qt::ElideRight, R.Width());
-            width = font.Metrics.horizontalAdvance(s);
-        }
-        clip = width > R.Width();
-    }
+    const TTreeTextCache::TFontEntry& font = FCache.Font(FCanvas.Font(), device);
+    TTreeTextCache::TTextEntry* text = &FCache.Text(font, Text, -1);
+    if (text->Width > R.Width() && (Flags & DT_END_ELLIPSIS))
+        text = &FCache.Text(font, Text, R.Width());
+    const bool clip = text->Width > R.Width();
     std::int32_t x = R.Left;
     if (Flags & DT_CENTER)
-        x += (R.Width() - width) / 2;
+        x += (R.Width() - text->Width) / 2;
     else if (Flags & DT_RIGHT)
-        x = R.Right - width;
-    const std::int32_t baseline = R.Top + (R.Height() - font.Metrics.height()) / 2 + font.Metrics.ascent();
+        x = R.Right - text->Width;
+    const std::int32_t y = R.Top + (R.Height() - font.Metrics.height()) / 2;
 
     QPainter& painter = FCanvas.Painter();
     if (!painter.isActive())
         return;
+    if (!text->Layout && text->Drawn) {
+        text->Layout = std::make_unique<QStaticText>(text->Shown);
+        text->Layout->setTextFormat(Qt::PlainText);
+        text->Layout->prepare(painter.transform(), font.Font);
+    }
     if (clip) {
         painter.save();
         painter.setClipRect(ToQRect(R), Qt::IntersectClip);
     }
     painter.setFont(font.Font);
     painter.setPen(ColorToQColor(FCanvas.Font().Color(), FCanvas.Palette()));
-    painter.drawText(QPoint(x, baseline), s);
+    if (text->Layout)
+        painter.drawStaticText(QPoint(x, y), *text->Layout);
+    else
+        painter.drawText(QPoint(x, y + font.Metrics.ascent()), text->Shown);
+    text->Drawn = true;
     if (clip)
         painter.restore();
 }

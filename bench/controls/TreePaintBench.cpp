@@ -1,6 +1,8 @@
-// A full repaint of the tree view's page at the top, the middle and the end of the tree, and
-// the repaint after scrolling one line, beside QTreeWidget doing the same (the *_QTreeWidget
-// peers). Both show folders of 100 records with six columns and pictures in an 800 x 600
+// A full repaint of the tree view's page at the top, the middle and the end of the tree, the
+// repaint after scrolling one line, and after a page down (texts not met before: the tree
+// keeps the layout of the texts it painted lately, and a repaint of the same page or of a page
+// moved by a line finds nearly all of them), beside QTreeWidget doing the same (the
+// *_QTreeWidget peers). Both show folders of 100 records with six columns and pictures in an 800 x 600
 // window on the offscreen platform. The argument is the number of folders: 100 and 1000 give
 // 10,100 and 101,000 items; a paint should cost the same at either size and position, since
 // only the rows on screen are drawn.
@@ -194,6 +196,38 @@ void ScrollPeer(TPeerView& View, int Lines)
     bar->setValue(bar->value() + Lines);
 }
 
+// Page after page from the top, back to the top at the end; each page is painted.
+template <typename TView>
+void PageDown(benchmark::State& State, bool (*Next)(TView&))
+{
+    TView view(int(State.range(0)));
+    view.Place(Top);
+    for (auto _ : State) {
+        if (!Next(view)) {
+            State.PauseTiming();
+            view.Place(Top);
+            State.ResumeTiming();
+        }
+        QApplication::processEvents();
+    }
+    State.counters["items"] = double(State.range(0) * (RecordsPerFolder + 1));
+}
+
+bool PageTree(TTreeView& View)
+{
+    const std::int32_t top = View.Tree->TopIndex();
+    View.Tree->VScrollCommand(TCustomOxTree::SB_PAGEDOWN, 0);
+    return View.Tree->TopIndex() != top;
+}
+
+bool PagePeer(TPeerView& View)
+{
+    QScrollBar* bar = View.Tree->verticalScrollBar();
+    const int value = bar->value();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    return bar->value() != value;
+}
+
 void TreePaintTop(benchmark::State& State) { FullPaint<TTreeView>(State, Top); }
 void TreePaintTop_QTreeWidget(benchmark::State& State) { FullPaint<TPeerView>(State, Top); }
 void TreePaintMiddle(benchmark::State& State) { FullPaint<TTreeView>(State, Middle); }
@@ -202,6 +236,8 @@ void TreePaintEnd(benchmark::State& State) { FullPaint<TTreeView>(State, End); }
 void TreePaintEnd_QTreeWidget(benchmark::State& State) { FullPaint<TPeerView>(State, End); }
 void TreePaintLineScroll(benchmark::State& State) { LineScroll<TTreeView>(State, ScrollTree); }
 void TreePaintLineScroll_QTreeWidget(benchmark::State& State) { LineScroll<TPeerView>(State, ScrollPeer); }
+void TreePaintPageDown(benchmark::State& State) { PageDown<TTreeView>(State, PageTree); }
+void TreePaintPageDown_QTreeWidget(benchmark::State& State) { PageDown<TPeerView>(State, PagePeer); }
 
 void Sizes(benchmark::internal::Benchmark* B)
 {
@@ -216,6 +252,8 @@ BENCHMARK(TreePaintEnd)->Apply(Sizes);
 BENCHMARK(TreePaintEnd_QTreeWidget)->Apply(Sizes);
 BENCHMARK(TreePaintLineScroll)->Apply(Sizes);
 BENCHMARK(TreePaintLineScroll_QTreeWidget)->Apply(Sizes);
+BENCHMARK(TreePaintPageDown)->Apply(Sizes);
+BENCHMARK(TreePaintPageDown_QTreeWidget)->Apply(Sizes);
 
 } // namespace
 

@@ -313,3 +313,26 @@ TEST_F(TreePaintTest, ScrolledContentKeepsContentCoordinates)
     EXPECT_EQ(19, item->TextLeft);
     EXPECT_EQ(19 - 50, TextRecord(records, item->Text()).R.Left);
 }
+
+TEST_F(TreePaintTest, RepaintsDrawTextsTheSameWay)
+{
+    Columns({120, 60});
+    TOxTreeItem* item = Add(nullptr, "Some main text");
+    item->ColumnText().Add("a text far too long for its column");
+    item->SetUnderlined(true);
+    item->ParentStyle = false;
+    const QImage first = Pixels();
+    const QImage second = Pixels();
+    EXPECT_EQ(first, second) << "a text met before is drawn from what was kept of it";
+
+    // The cut text stays inside its cell: right of it only the row's background.
+    const std::int32_t h = Tree->HeaderHeight();
+    for (std::int32_t x = 180 - 5; x < 200; ++x)
+        for (std::int32_t y = h; y < h + 17; ++y)
+            ASSERT_EQ(Rgb(clWindow), second.pixel(x, y)) << x << "," << y;
+    bool inked = false;
+    for (std::int32_t x = 121; x < 175 && !inked; ++x)
+        for (std::int32_t y = h; y < h + 17 && !inked; ++y)
+            inked = second.pixel(x, y) != Rgb(clWindow);
+    EXPECT_TRUE(inked);
+}
