@@ -7,6 +7,7 @@
 
 #include "controls/OxTree.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -283,6 +284,9 @@ void TCustomOxTree::CMMouseLeave()
 {
     // Moving onto the editor's area is no leaving of the tree.
     if (InplaceEditorVisible())
+        return;
+    // The line hint shown over the text is no place outside the tree.
+    if (FHintWindow && FHintWindow->isVisible() && FHintWindow->geometry().contains(QCursor::pos()))
         return;
     if (FHotItem) {
         TOxTreeItem* old = FHotItem;

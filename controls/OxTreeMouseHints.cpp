@@ -4,12 +4,20 @@
 
 #include "controls/OxTree.h"
 
+#include <QCursor>
 #include <QEvent>
 
 namespace {
 
 constexpr int kHintLifetime = 3000;
 constexpr int kMaxHintWidth = 10000;
+
+// The hint lies over the text under the mouse. Where the window system still lets the pointer
+// enter it, that is no leaving of the tree.
+bool PointerOnHint(const THintWindow* Hint)
+{
+    return Hint && Hint->isVisible() && Hint->geometry().contains(QCursor::pos());
+}
 
 } // namespace
 
@@ -56,7 +64,7 @@ void TCustomOxTree::HintFilter(const QEvent* Event, bool Viewport)
         break;
     case QEvent::Leave:
         // The mouse went from the client area onto the frame or a scroll bar.
-        if (Viewport && hint)
+        if (Viewport && hint && !PointerOnHint(FHintWindow.get()))
             HideLineHint();
         break;
     default:
@@ -93,6 +101,8 @@ void TCustomOxTree::ShowLineHint(TOxTreeItem* Item)
     if (row.IsEmpty())
         return;
     FHintWindow = std::make_unique<THintWindow>(this);
+    // The mouse goes on to the tree under it.
+    FHintWindow->setWindowFlag(Qt::WindowTransparentForInput);
     AnsiString text = Item->Text();
     FHintWindow->SetColor(ColorToQColor(FBkColor, palette()));
     // The platform's measure is one pixel narrower and one higher than the window it wants.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
         Tree->setFocus();
         ASSERT_TRUE(Tree->hasFocus());
+        // Qt drops a move to where the mouse already is: the previous test may have left it on
+        // the point a test moves to first.
+        QTest::mouseMove(Client(), QPoint(Tree->ClientWidth() - 1, Tree->ClientHeight() - 1));
+        QApplication::processEvents();
     }
 
     void TearDown() override
@@ -68,10 +73,12 @@ protected:
     {
         return Tree->GetRowRect(Tree->VisibleRows().IndexOf(Item)).Top;
     }
+    // On the item's text, inside the client area.
     QPoint TextPoint(TOxTreeItem* Item)
     {
         Settle();
-        return {(Item->TextLeft + Item->TextRight) / 2 - Tree->LeftPosition(), RowTop(Item) + Tree->LineHeight() / 2};
+        const std::int32_t x = (Item->TextLeft + Item->TextRight) / 2 - Tree->LeftPosition();
+        return {std::min(x, Tree->ClientWidth() - 2), RowTop(Item) + Tree->LineHeight() / 2};
     }
     // The middle of the expand button's 15 pixels (an item without a picture).
     QPoint ButtonPoint(TOxTreeItem* Item)
