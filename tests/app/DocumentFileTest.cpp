@@ -7,6 +7,9 @@
 #include "store/EntryTree.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,49 @@ public:
 private:
     rlimit FOld{};
     void (*FOldHandler)(int);
+};
+
+// Makes a folder refuse new files for as long as it lives: immutable where the file system and
+// the user's rights allow it (root included), otherwise without write permission.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString& Folder) : FName(QFile::encodeName(Folder).toStdString())
+    {
+        const int fd = ::open(FName.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            const int locked = flags | FS_IMMUTABLE_FL;
+            FImmutable = ::ioctl(fd, FS_IOC_SETFLAGS, &locked) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!FImmutable && ::geteuid() != 0)
+            FReadOnly = ::chmod(FName.c_str(), 0555) == 0;
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    ~LockedFolder()
+    {
+        if (FImmutable) {
+            const int fd = ::open(FName.c_str(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (FReadOnly)
+            ::chmod(FName.c_str(), 0755);
+    }
+    bool Locked() const { return FImmutable || FReadOnly; }
+
+private:
+    std::string FName;
+    bool FImmutable = false;
+    bool FReadOnly = false;
 };
 
 QString Info300()
@@ -376,14 +422,7 @@ TEST_F(DocumentFile, FailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere)
 TEST_F(DocumentFile, SaveIntoAFolderThatCannotTakeTheFileFails)
 {
     WriteBytes(Path("plain-file"), "x");
-    QStringList targets{Path("gone/doc.pdl"), Path("plain-file/doc.pdl")};
-    if (::geteuid() != 0) {
-        // Permissions stop only a user who is not root.
-        const QString locked = Path("locked");
-        ASSERT_TRUE(QDir().mkdir(locked));
-        ::chmod(QFile::encodeName(locked).constData(), 0555);
-        targets << QDir(locked).filePath(QStringLiteral("doc.pdl"));
-    }
+    const QStringList targets{Path("gone/doc.pdl"), Path("plain-file/doc.pdl")};
     AddFolder(QStringLiteral("Web"));
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
@@ -421,4 +460,27 @@ TEST_F(DocumentFile, CancelledPasswordOpensNothing)
     EXPECT_FALSE(Form->DocumentOpen);
     EXPECT_EQ(Messages(), QStringList());
     EXPECT_FALSE(Form->MRUMgr->Strings().contains(name));
+}
+
+TEST_F(DocumentFile, FailedSaveInAFolderThatTakesNoNewFileKeepsTheOldFile)
+{
+    const QString folder = Path("locked");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString name = QDir(folder).filePath(QStringLiteral("doc.pdl"));
+    AddFolder(QStringLiteral("Web"));
+    SaveAs(name, QStringLiteral("pw"));
+    const QByteArray oldBytes = FileBytes(name);
+    AddFolder(QStringLiteral("More"));
+    {
+        LockedFolder lock(folder);
+        if (!lock.Locked())
+            GTEST_SKIP() << "this file system lets root write into any folder";
+        AnswerPassword(QStringLiteral("pw"));
+        Dialogs.AnswerMessage(mrOk);
+        Form->FileSave();
+    }
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to save ") + name});
+    EXPECT_EQ(FileBytes(name), oldBytes);
+    EXPECT_TRUE(Form->Modified);
+    EXPECT_EQ(Form->FileName, name);
 }
