@@ -9,7 +9,7 @@
 namespace {
 
 // A few pages of six columns; past this the cache starts again.
-constexpr std::size_t MaxTexts = 4096;
+constexpr std::size_t MaxTexts = 2048;
 constexpr std::size_t MaxFonts = 32;
 
 } // namespace

@@ -255,6 +255,30 @@ TEST_F(TreeCellTest, PictureBackgroundAndCut)
     Tree->SetImages(nullptr);
 }
 
+TEST_F(TreeCellTest, ChangeStateImageDrawsInTheItemsStyleForThePaintOnly)
+{
+    auto images = MakeImages();
+    Tree->SetImages(images.get());
+    Tree->SetMultiSelect(false);
+    TOxTreeItem* selected = Add(nullptr, "Selected");
+    TOxTreeItem* plain = Add(nullptr, "Plain");
+    for (TOxTreeItem* item : {selected, plain}) {
+        item->SetImageIndex(0);
+        item->SetStateImageIndex(0);
+    }
+    Tree->SetItemFocused(selected);
+    auto picturePixel = [this](std::int32_t Row) { return Pixels().pixel(20, 20 * Row + 9); };
+    EXPECT_EQ(Rgb(clRed), picturePixel(0));
+
+    Tree->SetChangeStateImage(true);
+    Tree->Invalidated.clear();
+    EXPECT_NE(Rgb(clRed), picturePixel(0)) << "blended as selected";
+    EXPECT_EQ(Rgb(clRed), picturePixel(1));
+    EXPECT_EQ(dsNormal, images->DrawingStyle()) << "the list's own style comes back";
+    EXPECT_TRUE(Tree->Invalidated.empty()) << "the style changes inside the pass start no refresh";
+    Tree->SetImages(nullptr);
+}
+
 TEST_F(TreeCellTest, ColumnTextsMaskingAndAlignment)
 {
     Columns({100, 100, 100});
