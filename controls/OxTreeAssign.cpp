@@ -18,15 +18,16 @@ std::string TreeClassName(const QObject& Object)
 void TCustomOxTree::Assign(const TPersistent& Source)
 {
     // A persistent object is never a tree: the platform's refusal.
-    throw EConvertAssignError("Cannot assign a " + Source.ClassName() + " to a " + TreeClassName(*this) + ".");
+    throw EConvertAssignError("Cannot assign a " + Source.ClassName() + " to a " + TreeClassName(*this) +
+                              ".");
 }
 
 void TCustomOxTree::Assign(const QObject& Source)
 {
     const auto* from = dynamic_cast<const TCustomOxTree*>(&Source);
     if (!from)
-        throw EConvertAssignError("Cannot assign a " + TreeClassName(Source) + " to a " + TreeClassName(*this) +
-                                  ".");
+        throw EConvertAssignError("Cannot assign a " + TreeClassName(Source) + " to a " +
+                                  TreeClassName(*this) + ".");
     if (from == this)
         return;
     const TCustomOxTree& source = *from;

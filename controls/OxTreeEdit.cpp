@@ -36,13 +36,15 @@ protected:
             // Only a focus move inside the window is an exit: a popup (the list of the
             // drop-down) or another window becoming active is not.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
-            if (ExitHooked && !Ending && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            if (ExitHooked && !Ending && reason != Qt::PopupFocusReason &&
+                reason != Qt::ActiveWindowFocusReason)
                 FTree->EndEdit(false);
             break;
         }
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(Event);
-            if (Ending || (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0)
+            if (Ending ||
+                (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0)
                 break;
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             if (!enter && key->key() != Qt::Key_Escape)
@@ -331,7 +333,8 @@ void TCustomOxTree::DoComboEditShow(TOxTreeItem* Item, TOxHeaderSection* Section
         OnComboEditShow(this, Item, Section, Combobox);
 }
 
-void TCustomOxTree::DoValidateCombo(TOxTreeItem* Item, TOxHeaderSection* Section, QComboBox* Combo, bool& Accept)
+void TCustomOxTree::DoValidateCombo(TOxTreeItem* Item, TOxHeaderSection* Section, QComboBox* Combo,
+                                    bool& Accept)
 {
     if (FDestroying)
         return;
@@ -339,7 +342,8 @@ void TCustomOxTree::DoValidateCombo(TOxTreeItem* Item, TOxHeaderSection* Section
         OnValidateCombo(this, Item, Section, Combo, Accept);
 }
 
-void TCustomOxTree::DoValidate(TOxTreeItem* Item, TOxHeaderSection* Section, const AnsiString& Text, bool& Accept)
+void TCustomOxTree::DoValidate(TOxTreeItem* Item, TOxHeaderSection* Section, const AnsiString& Text,
+                               bool& Accept)
 {
     if (FDestroying)
         return;

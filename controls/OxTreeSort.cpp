@@ -87,7 +87,8 @@ constexpr std::int64_t MSecsPerDay = 86400000;
 
 TDateTimeValue ToDateTimeValue(const QDate& Date, const QTime& Time)
 {
-    return (Date.toJulianDay() - QDate(1899, 12, 30).toJulianDay()) * MSecsPerDay + Time.msecsSinceStartOfDay();
+    return (Date.toJulianDay() - QDate(1899, 12, 30).toJulianDay()) * MSecsPerDay +
+           Time.msecsSinceStartOfDay();
 }
 
 // The locale's formats as the platform's conversions read them: the order of day, month and
@@ -295,8 +296,8 @@ private:
 
 // The platform's date, time and date-and-time conversions; a time without a date falls on
 // day zero, a date without a time at its midnight.
-std::optional<TDateTimeValue> TextToDateTime(const AnsiString& Text, TSortTypes Kind, const TDateSettings& Settings,
-                                             int CurrentYear)
+std::optional<TDateTimeValue> TextToDateTime(const AnsiString& Text, TSortTypes Kind,
+                                             const TDateSettings& Settings, int CurrentYear)
 {
     TDateScanner scan(AnsiToQString(Text), Settings, CurrentYear);
     QDate date;
@@ -340,7 +341,8 @@ template <typename T> std::int32_t Order(T V1, T V2)
 
 std::int32_t Negate(std::int32_t Value)
 {
-    return Value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -Value;
+    return Value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
+                                                             : -Value;
 }
 
 // The item's text of column entry Index; empty when it has none.

@@ -53,7 +53,8 @@ protected:
     QPoint TextPoint(TOxTreeItem* Item)
     {
         Settle();
-        return {(Item->TextLeft + Item->TextRight) / 2 - Tree->LeftPosition(), RowTop(Item) + Tree->LineHeight() / 2};
+        return {(Item->TextLeft + Item->TextRight) / 2 - Tree->LeftPosition(),
+                RowTop(Item) + Tree->LineHeight() / 2};
     }
     QPoint CellPoint(TOxTreeItem* Item, std::int32_t Section)
     {
@@ -188,9 +189,8 @@ TEST_F(TreeEdit, ModifiedEnterAndEscapeDoNotEndTheEdit)
 TEST_F(TreeEdit, UnchangedTextWritesNothing)
 {
     int validations = 0;
-    Tree->OnValidateInplaceEdit = [&](TCustomOxTree*, TOxTreeItem*, TOxHeaderSection*, const AnsiString&, bool&) {
-        ++validations;
-    };
+    Tree->OnValidateInplaceEdit = [&](TCustomOxTree*, TOxTreeItem*, TOxHeaderSection*, const AnsiString&,
+                                      bool&) { ++validations; };
     SlowSecondClick(First);
     Key(Qt::Key_Return);
     EXPECT_EQ(validations, 0);
@@ -420,7 +420,8 @@ TEST_F(TreeEdit, DropDownListIsFilledAndValidatedByTheApplication)
     TOxHeaderSection* s = Tree->HeaderSections().Item(1);
     s->SetEditable(true);
     s->SetFieldType(8);
-    Tree->OnComboEditShow = [&](TCustomOxTree*, TOxTreeItem* Item, TOxHeaderSection* Section, QComboBox* Box) {
+    Tree->OnComboEditShow = [&](TCustomOxTree*, TOxTreeItem* Item, TOxHeaderSection* Section,
+                                QComboBox* Box) {
         EXPECT_EQ(Item, First);
         EXPECT_EQ(Section, s);
         EXPECT_FALSE(Box->isEditable());

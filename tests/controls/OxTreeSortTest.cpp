@@ -180,8 +180,8 @@ TEST_F(TreeSort, TheMarkDecidesTheDirectionAndSortDirOnlyWithoutOne)
         TSortDirs Dir;
         int Expected;
     } cases[] = {
-        {0, sdAscend, -1}, {0, sdDescend, 1}, {1, sdAscend, -1},
-        {1, sdDescend, -1}, {2, sdAscend, 1}, {2, sdDescend, 1},
+        {0, sdAscend, -1},  {0, sdDescend, 1}, {1, sdAscend, -1},
+        {1, sdDescend, -1}, {2, sdAscend, 1},  {2, sdDescend, 1},
     };
     for (const auto& c : cases) {
         Tree->HeaderSections().Item(0)->SetSortMark(c.Mark);
@@ -439,8 +439,8 @@ TEST_F(TreeHeaderSort, ClicksSortOnlyInClickModes)
 TEST_F(TreeHeaderSort, FieldTypeChoosesTheSortType)
 {
     Tree->SetSortMode(smClick);
-    const TSortTypes expected[] = {stCustom, stText,   stNumber, stFloating, stDateTime, stDate,
-                                   stTime,   stCustom, stCustom, stCustom};
+    const TSortTypes expected[] = {stCustom, stText, stNumber, stFloating, stDateTime,
+                                   stDate,   stTime, stCustom, stCustom,   stCustom};
     TOxHeaderSection* s = Tree->HeaderSections().Item(1);
     for (int type = 0; type < 10; ++type) {
         Tree->SetSortType(stTime);
