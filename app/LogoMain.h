@@ -149,4 +149,6 @@ private:
     bool DropAcceptable(const TDragObject* Source, TOxTreeItem* Target) const;
 
     TDialogs& FDialogs;
+    // The view's client widget, whose right-button releases open the pop-up menu.
+    QWidget* FTreeViewport = nullptr;
 };

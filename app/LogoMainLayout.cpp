@@ -242,5 +242,6 @@ void TLogoAppForm::ConfigureTree()
     // platform would open it on the press).
     tree->setContextMenuPolicy(Qt::PreventContextMenu);
     tree->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
-    tree->viewport()->installEventFilter(this);
+    FTreeViewport = tree->viewport();
+    FTreeViewport->installEventFilter(this);
 }

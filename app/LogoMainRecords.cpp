@@ -65,7 +65,7 @@ void TLogoAppForm::OxTreeMouseUp(TCustomOxTree*, TMouseButton Button, TShiftStat
 
 bool TLogoAppForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (OxTree != nullptr && Watched == OxTree->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+    if (Watched == FTreeViewport && FTreeViewport != nullptr && Event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(Event);
         if (mouse->button() == Qt::RightButton) {
             const QPoint at = mouse->globalPosition().toPoint();
