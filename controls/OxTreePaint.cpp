@@ -81,7 +81,8 @@ void TCustomOxTree::PaintRows(TCanvas& Canvas)
 
     const TRect clip = Canvas.ClipRect();
     const std::int32_t top = columns ? HeaderHeight() : 0;
-    const std::int32_t contentRight = columns ? FHeader->SectionsWidth() : std::max(ContentWidth, cw + FLeftPosition);
+    const std::int32_t contentRight =
+        columns ? FHeader->SectionsWidth() : std::max(ContentWidth, cw + FLeftPosition);
     const std::int32_t gridRow = FHorizontalLines ? 1 : 0;
     const std::int32_t rows = FVisibleRows.Count();
     for (std::int32_t k = 0; k < rows; ++k) {
@@ -104,7 +105,8 @@ void TCustomOxTree::PaintRows(TCanvas& Canvas)
     TRect client;
     if (IntersectRect(client, TRect{0, 0, cw, ch}, clip)) {
         Canvas.SetBrushColor(FBkColor);
-        const TRect below{client.Left, std::max(client.Top, rows * FLineHeight + top), client.Right, client.Bottom};
+        const TRect below{client.Left, std::max(client.Top, rows * FLineHeight + top), client.Right,
+                          client.Bottom};
         if (!below.IsEmpty())
             Canvas.FillRect(below);
         if (columns) {

@@ -62,10 +62,12 @@ void DrawCellText(TTreePaintText* PaintText, TCanvas& Canvas, const AnsiString& 
 
 } // namespace
 
-void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect& RowRect, const TRect& ExtentRect)
+void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect& RowRect,
+                                const TRect& ExtentRect)
 {
     const TEntryColors entry(Canvas);
-    const TRect box{RowRect.Left - FLeftPosition, RowRect.Top, ExtentRect.Right - 1 - FLeftPosition, RowRect.Bottom};
+    const TRect box{RowRect.Left - FLeftPosition, RowRect.Top, ExtentRect.Right - 1 - FLeftPosition,
+                    RowRect.Bottom};
     const bool isDropTarget = Item == FDropTarget;
 
     if (FRowSelect && Item->Selected() && (IsActiveControl() || !FHideSelection)) {
@@ -105,8 +107,8 @@ void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect&
                 text = section->Password ? &Masked : &texts.Strings(column);
             TRect cell{section->Left() + 1 - FLeftPosition, RowRect.Top + 1,
                        section->Right() - 1 - FLeftPosition - (FVerticalLines ? 2 : 0), RowRect.Bottom - 2};
-            const bool ownerDrawn = FOwnerDrawByColumn ? section->Style == 1
-                                                       : (text ? *text : AnsiString()) == FOwnerDrawMask;
+            const bool ownerDrawn =
+                FOwnerDrawByColumn ? section->Style == 1 : (text ? *text : AnsiString()) == FOwnerDrawMask;
             if (ownerDrawn) {
                 DoItemDraw(Item, Canvas, i, cell);
                 continue;
@@ -115,13 +117,14 @@ void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect&
             // Text outside the repaint area would be clipped away whole.
             TRect visible;
             if (text && !text->empty() && IntersectRect(visible, cell, clip))
-                DrawCellText(FPaintText, Canvas, *text, cell, CellTextFlags | AlignmentFlags(section->Alignment));
+                DrawCellText(FPaintText, Canvas, *text, cell,
+                             CellTextFlags | AlignmentFlags(section->Alignment));
         }
     }
 
     const TRect frame = FRowSelect ? TRect{box.Left, box.Top, box.Right - 2, box.Bottom}
-                                   : TRect{Item->TextLeft - FLeftPosition, box.Top, Item->TextRight - FLeftPosition,
-                                           box.Bottom};
+                                   : TRect{Item->TextLeft - FLeftPosition, box.Top,
+                                           Item->TextRight - FLeftPosition, box.Bottom};
     if (Item->Focused()) {
         entry.Restore();
         Canvas.DrawFocusRect(frame);
@@ -134,10 +137,12 @@ void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect&
     entry.Restore();
 }
 
-void TCustomOxTree::DrawMainCell(TCanvas& Canvas, TOxTreeItem* Item, const TRect& RowRect, const TRect& ExtentRect)
+void TCustomOxTree::DrawMainCell(TCanvas& Canvas, TOxTreeItem* Item, const TRect& RowRect,
+                                 const TRect& ExtentRect)
 {
     const bool columns = ShowColumns();
-    const TOxHeaderSection* mainSection = SectionCount() > 0 ? FHeader->Sections().Item(FMainTreeColumn) : nullptr;
+    const TOxHeaderSection* mainSection =
+        SectionCount() > 0 ? FHeader->Sections().Item(FMainTreeColumn) : nullptr;
     TRect cell{-FLeftPosition, RowRect.Top, ExtentRect.Right - FLeftPosition, RowRect.Bottom};
     if (columns && mainSection) {
         cell.Left = mainSection->Left() + 1 - FLeftPosition;
@@ -269,7 +274,9 @@ void TCustomOxTree::DrawMainCell(TCanvas& Canvas, TOxTreeItem* Item, const TRect
         const TFontStyles oldStyle = Canvas.Font().Style();
         TFontStyles style = FFont.Style();
         if (!Item->ParentStyle) {
-            const auto apply = [&style](bool On, TFontStyles Bit) { style = On ? (style | Bit) : (style & ~Bit); };
+            const auto apply = [&style](bool On, TFontStyles Bit) {
+                style = On ? (style | Bit) : (style & ~Bit);
+            };
             apply(Item->Bold(), fsBold);
             apply(Item->Italic(), fsItalic);
             apply(Item->Underlined(), fsUnderline);
@@ -279,7 +286,8 @@ void TCustomOxTree::DrawMainCell(TCanvas& Canvas, TOxTreeItem* Item, const TRect
             style |= fsUnderline;
         if (style != oldStyle)
             Canvas.Font().SetStyle(style);
-        const std::int32_t width = FPaintText ? FPaintText->Width(Item->Text()) : Canvas.TextWidth(Item->Text());
+        const std::int32_t width =
+            FPaintText ? FPaintText->Width(Item->Text()) : Canvas.TextWidth(Item->Text());
         TRect text{x + TextGap, cell.Top, 0, cell.Bottom};
         text.Right = std::min(text.Left + width + 1, cell.Right);
         Item->TextLeft = text.Left + FLeftPosition;

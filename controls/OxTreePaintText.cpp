@@ -32,12 +32,14 @@ const TTreeTextCache::TFontEntry& TTreeTextCache::Font(const TFont& Font, const 
         FFonts.clear();
     }
     const QFont font = Font.ToQFont();
-    FFonts.push_back(std::make_unique<TFontEntry>(
-        TFontEntry{Font.Name(), Font.Height(), Font.Style(), font, QFontMetrics(font, const_cast<QPaintDevice*>(Device))}));
+    FFonts.push_back(
+        std::make_unique<TFontEntry>(TFontEntry{Font.Name(), Font.Height(), Font.Style(), font,
+                                                QFontMetrics(font, const_cast<QPaintDevice*>(Device))}));
     return *FFonts.back();
 }
 
-TTreeTextCache::TTextEntry& TTreeTextCache::Text(const TFontEntry& Font, const AnsiString& Text, std::int32_t Elide)
+TTreeTextCache::TTextEntry& TTreeTextCache::Text(const TFontEntry& Font, const AnsiString& Text,
+                                                 std::int32_t Elide)
 {
     TKey key{&Font, Elide, Text};
     auto found = FTexts.find(key);

@@ -159,8 +159,7 @@ struct TPeerView
     }
 };
 
-template <typename TView>
-void FullPaint(benchmark::State& State, TPlace Where)
+template <typename TView> void FullPaint(benchmark::State& State, TPlace Where)
 {
     TView view(int(State.range(0)));
     view.Place(Where);
@@ -171,8 +170,7 @@ void FullPaint(benchmark::State& State, TPlace Where)
 }
 
 // One line down, then one line up, each followed by the repaint it asked for.
-template <typename TView>
-void LineScroll(benchmark::State& State, void (*Scroll)(TView&, int))
+template <typename TView> void LineScroll(benchmark::State& State, void (*Scroll)(TView&, int))
 {
     TView view(int(State.range(0)));
     view.Place(Middle);
@@ -197,8 +195,7 @@ void ScrollPeer(TPeerView& View, int Lines)
 }
 
 // Page after page from the top, back to the top at the end; each page is painted.
-template <typename TView>
-void PageDown(benchmark::State& State, bool (*Next)(TView&))
+template <typename TView> void PageDown(benchmark::State& State, bool (*Next)(TView&))
 {
     TView view(int(State.range(0)));
     view.Place(Top);
@@ -228,16 +225,46 @@ bool PagePeer(TPeerView& View)
     return bar->value() != value;
 }
 
-void TreePaintTop(benchmark::State& State) { FullPaint<TTreeView>(State, Top); }
-void TreePaintTop_QTreeWidget(benchmark::State& State) { FullPaint<TPeerView>(State, Top); }
-void TreePaintMiddle(benchmark::State& State) { FullPaint<TTreeView>(State, Middle); }
-void TreePaintMiddle_QTreeWidget(benchmark::State& State) { FullPaint<TPeerView>(State, Middle); }
-void TreePaintEnd(benchmark::State& State) { FullPaint<TTreeView>(State, End); }
-void TreePaintEnd_QTreeWidget(benchmark::State& State) { FullPaint<TPeerView>(State, End); }
-void TreePaintLineScroll(benchmark::State& State) { LineScroll<TTreeView>(State, ScrollTree); }
-void TreePaintLineScroll_QTreeWidget(benchmark::State& State) { LineScroll<TPeerView>(State, ScrollPeer); }
-void TreePaintPageDown(benchmark::State& State) { PageDown<TTreeView>(State, PageTree); }
-void TreePaintPageDown_QTreeWidget(benchmark::State& State) { PageDown<TPeerView>(State, PagePeer); }
+void TreePaintTop(benchmark::State& State)
+{
+    FullPaint<TTreeView>(State, Top);
+}
+void TreePaintTop_QTreeWidget(benchmark::State& State)
+{
+    FullPaint<TPeerView>(State, Top);
+}
+void TreePaintMiddle(benchmark::State& State)
+{
+    FullPaint<TTreeView>(State, Middle);
+}
+void TreePaintMiddle_QTreeWidget(benchmark::State& State)
+{
+    FullPaint<TPeerView>(State, Middle);
+}
+void TreePaintEnd(benchmark::State& State)
+{
+    FullPaint<TTreeView>(State, End);
+}
+void TreePaintEnd_QTreeWidget(benchmark::State& State)
+{
+    FullPaint<TPeerView>(State, End);
+}
+void TreePaintLineScroll(benchmark::State& State)
+{
+    LineScroll<TTreeView>(State, ScrollTree);
+}
+void TreePaintLineScroll_QTreeWidget(benchmark::State& State)
+{
+    LineScroll<TPeerView>(State, ScrollPeer);
+}
+void TreePaintPageDown(benchmark::State& State)
+{
+    PageDown<TTreeView>(State, PageTree);
+}
+void TreePaintPageDown_QTreeWidget(benchmark::State& State)
+{
+    PageDown<TPeerView>(State, PagePeer);
+}
 
 void Sizes(benchmark::internal::Benchmark* B)
 {

@@ -91,25 +91,26 @@ TEST_P(TreeLines, PerRow)
 }
 
 // Rows start at y = 19k; their rectangles end at 19k + 17 and their middle is 19k + 9.
-INSTANTIATE_TEST_SUITE_P(
-    , TreeLines,
-    testing::Values(
-        // Without the root column the top level has no lines; a level's connector sits at 7 in
-        // its column and runs on down only to a next sibling.
-        LinesCase{false, true,
-                  {{},
-                   {{{7, 19}, {7, 28}}, {{7, 28}, {15, 28}}, {{7, 28}, {7, 36}}},
-                   {{{7, 38}, {7, 55}}, {{22, 38}, {22, 47}}, {{22, 47}, {30, 47}}},
-                   {{{7, 57}, {7, 66}}, {{7, 66}, {15, 66}}},
-                   {}}},
-        // The root column gives top-level items a stub but never joins them.
-        LinesCase{true, true,
-                  {{{{3, 9}, {15, 9}}},
-                   {{{22, 19}, {22, 28}}, {{22, 28}, {30, 28}}, {{22, 28}, {22, 36}}},
-                   {{{22, 38}, {22, 55}}, {{37, 38}, {37, 47}}, {{37, 47}, {45, 47}}},
-                   {{{22, 57}, {22, 66}}, {{22, 66}, {30, 66}}},
-                   {{{3, 85}, {15, 85}}}}},
-        LinesCase{true, false, {{}, {}, {}, {}, {}}}));
+INSTANTIATE_TEST_SUITE_P(, TreeLines,
+                         testing::Values(
+                             // Without the root column the top level has no lines; a level's connector sits
+                             // at 7 in its column and runs on down only to a next sibling.
+                             LinesCase{false,
+                                       true,
+                                       {{},
+                                        {{{7, 19}, {7, 28}}, {{7, 28}, {15, 28}}, {{7, 28}, {7, 36}}},
+                                        {{{7, 38}, {7, 55}}, {{22, 38}, {22, 47}}, {{22, 47}, {30, 47}}},
+                                        {{{7, 57}, {7, 66}}, {{7, 66}, {15, 66}}},
+                                        {}}},
+                             // The root column gives top-level items a stub but never joins them.
+                             LinesCase{true,
+                                       true,
+                                       {{{{3, 9}, {15, 9}}},
+                                        {{{22, 19}, {22, 28}}, {{22, 28}, {30, 28}}, {{22, 28}, {22, 36}}},
+                                        {{{22, 38}, {22, 55}}, {{37, 38}, {37, 47}}, {{37, 47}, {45, 47}}},
+                                        {{{22, 57}, {22, 66}}, {{22, 66}, {30, 66}}},
+                                        {{{3, 85}, {15, 85}}}}},
+                             LinesCase{true, false, {{}, {}, {}, {}, {}}}));
 
 struct OffsetCase
 {
@@ -146,8 +147,10 @@ TEST_P(TreeTextOffsets, ByLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(, TreeTextOffsets,
-                         testing::Values(OffsetCase{false, false, false, 4}, OffsetCase{true, false, false, 19},
-                                         OffsetCase{false, true, false, 19}, OffsetCase{false, false, true, 20},
+                         testing::Values(OffsetCase{false, false, false, 4},
+                                         OffsetCase{true, false, false, 19},
+                                         OffsetCase{false, true, false, 19},
+                                         OffsetCase{false, false, true, 20},
                                          OffsetCase{true, true, true, 35}));
 
 TEST_F(TreeCellTest, ButtonGlyphs)
@@ -296,7 +299,8 @@ TEST_F(TreeCellTest, ColumnTextsMaskingAndAlignment)
     z->ColumnText().Add("");
     z->ColumnText().Add("a much longer secret");
     const auto records = Paint();
-    EXPECT_EQ((std::vector<std::string>{"X", "c1", "******", "Y", "c1 & more", "Z", "******"}), Texts(records))
+    EXPECT_EQ((std::vector<std::string>{"X", "c1", "******", "Y", "c1 & more", "Z", "******"}),
+              Texts(records))
         << "masked only where there is a text";
 
     const std::int32_t h = Tree->HeaderHeight();
@@ -337,8 +341,8 @@ struct OwnerDrawCall
 
 void PrintTo(const OwnerDrawCall& C, std::ostream* Os)
 {
-    *Os << "section " << C.Section << " R(" << C.R.Left << "," << C.R.Top << "," << C.R.Right << "," << C.R.Bottom
-        << ") in paint " << C.InPaint;
+    *Os << "section " << C.Section << " R(" << C.R.Left << "," << C.R.Top << "," << C.R.Right << ","
+        << C.R.Bottom << ") in paint " << C.InPaint;
 }
 
 class TreeOwnerDraw : public TreeCellTest
@@ -349,7 +353,9 @@ protected:
     {
         TreeCellTest::SetUp();
         Tree->OnItemDraw = [this](TCustomOxTree* Sender, TOxTreeItem* Item, TCanvas&, const TRect& R,
-                                  std::int32_t Section) { Calls.push_back({Item, Section, R, Sender->InPaint()}); };
+                                  std::int32_t Section) {
+            Calls.push_back({Item, Section, R, Sender->InPaint()});
+        };
     }
 };
 
@@ -378,7 +384,8 @@ TEST_F(TreeOwnerDraw, CellsByColumnStyleOrByMask)
     Tree->HeaderSections().Item(1)->Style = 1;
     auto records = Paint();
     EXPECT_EQ((std::vector<OwnerDrawCall>{{item, 1, {101, h + 1, 199, h + 15}, true}}), Calls);
-    EXPECT_EQ((std::vector<std::string>{"Main", "~~@~~"}), Texts(records)) << "by column the mask means nothing";
+    EXPECT_EQ((std::vector<std::string>{"Main", "~~@~~"}), Texts(records))
+        << "by column the mask means nothing";
 
     Calls.clear();
     Tree->HeaderSections().Item(0)->Style = 1;

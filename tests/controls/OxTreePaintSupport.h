@@ -64,7 +64,8 @@ protected:
     }
 
     // Records of Kind lying in row k's band (by their rectangle's or line's top).
-    std::vector<TDrawRecord> InRow(const std::vector<TDrawRecord>& Records, TDrawKind Kind, std::int32_t Row) const
+    std::vector<TDrawRecord> InRow(const std::vector<TDrawRecord>& Records, TDrawKind Kind,
+                                   std::int32_t Row) const
     {
         const std::int32_t top = (Tree->ShowColumns() ? Tree->HeaderHeight() : 0) + Row * Tree->LineHeight();
         std::vector<TDrawRecord> out;

@@ -9,8 +9,9 @@ namespace {
 
 bool HasFill(const std::vector<TDrawRecord>& Records, TColor Color)
 {
-    return std::any_of(Records.begin(), Records.end(),
-                       [Color](const TDrawRecord& r) { return r.Kind == TDrawKind::FillRect && r.Color == Color; });
+    return std::any_of(Records.begin(), Records.end(), [Color](const TDrawRecord& r) {
+        return r.Kind == TDrawKind::FillRect && r.Color == Color;
+    });
 }
 
 } // namespace
@@ -130,8 +131,10 @@ TEST_P(TreeFocusFrame, Extent)
 }
 
 INSTANTIATE_TEST_SUITE_P(, TreeFocusFrame,
-                         testing::Values(FocusFrameCase{false, false, -1}, FocusFrameCase{true, false, 300 - 3},
-                                         FocusFrameCase{true, true, 180 - 3}, FocusFrameCase{false, true, -1}));
+                         testing::Values(FocusFrameCase{false, false, -1},
+                                         FocusFrameCase{true, false, 300 - 3},
+                                         FocusFrameCase{true, true, 180 - 3},
+                                         FocusFrameCase{false, true, -1}));
 
 struct SelectionCase
 {
@@ -173,7 +176,8 @@ TEST_F(TreePaintTest, SelectionFillsTheRowLessThreePixels)
     Add(nullptr, "A");
     Tree->SetItemFocused(Add(nullptr, "B"));
     const auto fills = InRow(Paint(), TDrawKind::FillRect, 1);
-    const auto row = std::find_if(fills.begin(), fills.end(), [](const TDrawRecord& r) { return r.Color == clHighlight; });
+    const auto row =
+        std::find_if(fills.begin(), fills.end(), [](const TDrawRecord& r) { return r.Color == clHighlight; });
     ASSERT_NE(fills.end(), row);
     EXPECT_EQ((TRect{1, 19, 296, 36}), row->R);
 }
@@ -182,7 +186,7 @@ struct DropCase
 {
     TDragTargetDraw Mode;
     bool Accepted;
-    TColor Fill;  // clNone: no fill
+    TColor Fill; // clNone: no fill
     TColor Frame;
     TColor Text;
 };
@@ -219,13 +223,13 @@ TEST_P(TreeDropTarget, Look)
     EXPECT_EQ(clWindowText, TextRecord(records, "Other").Color);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , TreeDropTarget,
-    testing::Values(DropCase{ColorFrame, true, clNone, clGreen, clWindowText},
-                    DropCase{ColorFrame, false, clNone, clRed, clWindowText},
-                    DropCase{ColorRect, true, clGreen, clGreen, clBtnText},
-                    DropCase{ColorRect, false, clRed, clRed, clBtnText},
-                    DropCase{SelColorRect, false, clHighlight, clHighlight, clHighlightText}));
+INSTANTIATE_TEST_SUITE_P(, TreeDropTarget,
+                         testing::Values(DropCase{ColorFrame, true, clNone, clGreen, clWindowText},
+                                         DropCase{ColorFrame, false, clNone, clRed, clWindowText},
+                                         DropCase{ColorRect, true, clGreen, clGreen, clBtnText},
+                                         DropCase{ColorRect, false, clRed, clRed, clBtnText},
+                                         DropCase{SelColorRect, false, clHighlight, clHighlight,
+                                                  clHighlightText}));
 
 TEST_F(TreePaintTest, DropFrameAroundTheTextWithoutRowSelect)
 {
