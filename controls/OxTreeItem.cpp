@@ -379,7 +379,8 @@ void TOxTreeItem::ExpandFinish(bool Expanding)
 {
     if (!FTree)
         return;
-    if (!FTree->ShowColumns() && ParentsExpanded())
+    // Climbing to the root for every item of a deep subtree would cost its depth squared.
+    if (FTree->ContentWidth != -1 && !FTree->ShowColumns() && ParentsExpanded())
         FTree->ContentWidth = -1;
     FTree->RowsDirty = true;
     if (!Expanding)

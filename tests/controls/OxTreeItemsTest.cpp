@@ -497,3 +497,23 @@ TEST_F(TreeTest, SaveAsTextIndentsByLevel)
     Tree->SaveAsText(s);
     EXPECT_EQ("A\r\n B\r\nC\r\n", Bytes(s)) << "collapsed items are written too";
 }
+
+TEST_F(TreeTest, DeepChainsExpandAndClearWithoutRecursion)
+{
+    constexpr int Depth = 50000;
+    Tree->SetIsUpdating(true);
+    TOxTreeItem* parent = nullptr;
+    for (int i = 0; i < Depth; ++i)
+        parent = Tree->Items()->AddItem(parent);
+    Tree->SetIsUpdating(false);
+    Tree->ExpandAll();
+    EXPECT_EQ(Depth, Tree->TotalVisCount());
+    EXPECT_EQ(Depth, parent->Level());
+    EXPECT_EQ(Depth - 1, parent->VisibleIndex());
+    Tree->SetTopIndex(Depth);
+    EXPECT_EQ(parent, Tree->VisibleRows()[Tree->VisibleRows().Count() - 1]);
+    Tree->CollapseAll();
+    EXPECT_EQ(1, Tree->TotalVisCount());
+    Tree->Items()->Clear();
+    EXPECT_EQ(0, Tree->Items()->Count());
+}
