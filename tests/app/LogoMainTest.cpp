@@ -294,6 +294,15 @@ TEST_F(MainWindow, UnreadableSettingsAreIgnoredAtStartAndReportedAtExit)
     EXPECT_EQ(Dialogs.Asked.back().Message.Icon, TMsgIcon::Error);
 }
 
+TEST_F(MainWindow, PlacementIsRestoredAtTheNextStart)
+{
+    Form->setGeometry(60, 70, 500, 320);
+    Form->close();
+    Form.reset();
+    Create();
+    EXPECT_EQ(Form->geometry(), QRect(60, 70, 500, 320));
+}
+
 TEST_F(MainWindow, RecentFilesIsEnabledWhileTheListHoldsNames)
 {
     Form->close();
@@ -323,6 +332,14 @@ TEST_F(MainWindow, HelpOnF1AndFromTheHelpMenu)
 
     Form->ContentsItem->trigger();
     EXPECT_EQ(app.HelpWindow()->Source().fileName(), QStringLiteral("contents.html"));
+
+    // F1 on a highlighted File menu item asks for the window's topic.
+    app.HelpWindow()->ShowContents();
+    Form->FileMenu->popup(QPoint(0, 0));
+    Form->FileMenu->setActiveAction(Form->SaveItem);
+    QTest::keyClick(Form->FileMenu, Qt::Key_F1);
+    EXPECT_EQ(app.HelpWindow()->Source().fileName(), QStringLiteral("topic70.html"));
+    Form->FileMenu->hide();
 
     // F1 on the highlighted Help menu item (context 0) goes to the contents through the help event.
     app.HelpWindow()->ShowTopic(70);
