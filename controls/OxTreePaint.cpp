@@ -46,6 +46,9 @@ void TCustomOxTree::paintEvent(QPaintEvent* Event)
 
 void TCustomOxTree::Paint(TCanvas& Canvas)
 {
+    // An emptied view (a closed document) keeps none of the texts it showed.
+    if (FItems->Count() == 0)
+        FTextCache.reset();
     if (!FTextCache)
         FTextCache = std::make_shared<TTreeTextCache>();
     TTreePaintText text(Canvas, *FTextCache);
