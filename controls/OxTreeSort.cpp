@@ -171,11 +171,12 @@ public:
 
     bool ScanDate(QDate& Date)
     {
-        int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
+        int n1 = 0, n2 = 0, l1 = 0, l2 = 0;
         if (!ScanNumber(n1, l1) || !ScanChar(FSettings.DateSeparator) || !ScanNumber(n2, l2))
             return false;
         int y, m, d, yearDigits;
         if (ScanChar(FSettings.DateSeparator)) {
+            int n3 = 0, l3 = 0;
             if (!ScanNumber(n3, l3))
                 return false;
             switch (FSettings.Order) {
