@@ -44,7 +44,8 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent)
 {
     setWindowTitle(QStringLiteral("About"));
     // A dialog frame with no title-bar buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFont(FormFont("MS Sans Serif", -11));
 
     Panel = new QFrame(this);

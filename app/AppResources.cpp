@@ -30,8 +30,8 @@ QIcon ProgramIcon()
 QString DefaultHelpFile()
 {
     InitAppResources();
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/pardolin/help/contents.html"));
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral("../share/pardolin/help/contents.html"));
     if (QFile::exists(installed))
         return QDir::cleanPath(installed);
     return QStringLiteral(":/help/contents.html");

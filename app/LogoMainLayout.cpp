@@ -136,9 +136,11 @@ void TLogoAppForm::CreateMenus()
     NewFoldItem = MenuItem(Record1, "New folder", "Create new folder", MainHelpContext);
     NewRecItem = MenuItem(Record1, "New record", "Create new record", MainHelpContext);
     Record1->addSeparator();
-    DeleteItem = MenuItem(Record1, "&Delete", "Delete current folder/record and it's subitems", MainHelpContext);
+    DeleteItem =
+        MenuItem(Record1, "&Delete", "Delete current folder/record and it's subitems", MainHelpContext);
     Record1->addSeparator();
-    PropItem = MenuItem(Record1, "&Properties", "Change folder's name or records' properties", MainHelpContext);
+    PropItem =
+        MenuItem(Record1, "&Properties", "Change folder's name or records' properties", MainHelpContext);
 
     HelpMenu = bar->addMenu(QStringLiteral("&Help"));
     ContentsItem = MenuItem(HelpMenu, "Contents", "Invoke Help.", 0);
@@ -213,7 +215,8 @@ void TLogoAppForm::ConfigureTree()
     tree->SetBkColor(clWindow);
 
     // Read into the view's own sections, as the stored form does: a copy would lose the masks.
-    ReadValue(HeaderSectionsDataValue(), [tree](TStream& Stream) { tree->HeaderSections().ReadData(Stream); });
+    ReadValue(HeaderSectionsDataValue(),
+              [tree](TStream& Stream) { tree->HeaderSections().ReadData(Stream); });
     tree->SetShowColumns(true); // columns need their sections first
     ReadValue(ImageListBitmapValue(), [this](TStream& Stream) { OxImgList.ReadData(Stream); });
     // The items carry image indexes that match the list's pictures, so the view shows them.
@@ -231,13 +234,16 @@ void TLogoAppForm::ConfigureTree()
         OxTreeStartDrag(Sender, DragObject);
     };
     tree->OnDragOver = [this](TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y,
-                              TDragState State, bool& Accept) { OxTreeDragOver(Sender, Source, X, Y, State, Accept); };
+                              TDragState State,
+                              bool& Accept) { OxTreeDragOver(Sender, Source, X, Y, State, Accept); };
     tree->OnDragDrop = [this](TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y) {
         OxTreeDragDrop(Sender, Source, X, Y);
     };
     // A refused or cancelled drag drops nothing; the dragged item is forgotten all the same, so
     // that it is never used after it may have been deleted.
-    tree->OnEndDrag = [this](TCustomOxTree*, TDragControl*, std::int32_t, std::int32_t) { DraggedItem = nullptr; };
+    tree->OnEndDrag = [this](TCustomOxTree*, TDragControl*, std::int32_t, std::int32_t) {
+        DraggedItem = nullptr;
+    };
     // The pop-up menu opens after the right button's release has picked the current item (the
     // platform would open it on the press).
     tree->setContextMenuPolicy(Qt::PreventContextMenu);

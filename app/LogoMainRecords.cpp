@@ -53,7 +53,8 @@ void TLogoAppForm::Record1Click()
     OxTreeItemFocused(OxTree);
 }
 
-void TLogoAppForm::OxTreeMouseUp(TCustomOxTree*, TMouseButton Button, TShiftState, std::int32_t X, std::int32_t Y)
+void TLogoAppForm::OxTreeMouseUp(TCustomOxTree*, TMouseButton Button, TShiftState, std::int32_t X,
+                                 std::int32_t Y)
 {
     if (Button != mbRight)
         return;
@@ -143,7 +144,8 @@ void TLogoAppForm::ShowEntry(TOxTreeItem* Item)
     Item->SetText(entry->SiteName);
     TStringList& columns = Item->ColumnText();
     columns.Clear();
-    for (const AnsiString* text : {&entry->URL, &entry->UserName, &entry->Account, &entry->Password, &entry->Info})
+    for (const AnsiString* text :
+         {&entry->URL, &entry->UserName, &entry->Account, &entry->Password, &entry->Info})
         columns.Add(*text);
     if (entry->IsFolder) {
         Item->SetImageIndex(0);
@@ -157,8 +159,9 @@ void TLogoAppForm::DeleteItemClick()
 {
     if (EntryOf(CurrentItem) == nullptr)
         return;
-    const TModalResult answer = FDialogs.MessageBox(
-        {QString::fromLatin1(SReallyDelete), QString::fromLatin1(SAppCaption), TMsgIcon::Warning, mbYes | mbNo});
+    const TModalResult answer =
+        FDialogs.MessageBox({QString::fromLatin1(SReallyDelete), QString::fromLatin1(SAppCaption),
+                             TMsgIcon::Warning, mbYes | mbNo});
     if (answer == mrNo)
         return;
     TOxTreeItem* item = CurrentItem;
@@ -173,7 +176,8 @@ bool TLogoAppForm::DropAcceptable(const TDragObject* Source, TOxTreeItem* Target
 {
     // Only entries of this view move, into a folder that is not the entry itself or inside it,
     // or to the top level (empty space below the last row). Records take no drops.
-    if (Source == nullptr || &Source->Control() != static_cast<const TDragControl*>(OxTree) || DraggedItem == nullptr)
+    if (Source == nullptr || &Source->Control() != static_cast<const TDragControl*>(OxTree) ||
+        DraggedItem == nullptr)
         return false;
     if (Target == nullptr)
         return true;
@@ -187,8 +191,8 @@ void TLogoAppForm::OxTreeStartDrag(TCustomOxTree*, std::unique_ptr<TDragObject>&
     DragObject = std::make_unique<TOxDragObject>(*OxTree);
 }
 
-void TLogoAppForm::OxTreeDragOver(TCustomOxTree*, TDragObject* Source, std::int32_t, std::int32_t Y, TDragState,
-                                  bool& Accept)
+void TLogoAppForm::OxTreeDragOver(TCustomOxTree*, TDragObject* Source, std::int32_t, std::int32_t Y,
+                                  TDragState, bool& Accept)
 {
     Accept = DropAcceptable(Source, OxTree->GetItemAtY(Y));
 }

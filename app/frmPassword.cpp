@@ -14,7 +14,8 @@ TPasswordDlg* PasswordDlg = nullptr;
 TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent), FDialogs(Dialogs)
 {
     setWindowTitle(QStringLiteral("File Password"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFont(FormFont("MS Sans Serif", -11));
 
     PlaceLabel(this, QStringLiteral("Enter password:"), 8, 9);
@@ -59,10 +60,12 @@ void TPasswordDlg::showEvent(QShowEvent* Event)
 
 void TPasswordDlg::accept()
 {
-    if (RefuseUnencodable(FDialogs, windowTitle(), Password, QStringLiteral("The password"), Password->text(), true))
+    if (RefuseUnencodable(FDialogs, windowTitle(), Password, QStringLiteral("The password"), Password->text(),
+                          true))
         return;
-    if (!ConfPassword->isHidden() && RefuseUnencodable(FDialogs, windowTitle(), ConfPassword,
-                                                      QStringLiteral("The password"), ConfPassword->text(), true))
+    if (!ConfPassword->isHidden() &&
+        RefuseUnencodable(FDialogs, windowTitle(), ConfPassword, QStringLiteral("The password"),
+                          ConfPassword->text(), true))
         return;
     QDialog::accept();
 }

@@ -40,7 +40,8 @@ QString EntryTextToMemo(const AnsiString& Text)
 TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner), FDialogs(Dialogs)
 {
     setWindowTitle(QStringLiteral("Record properties"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFont(FormFont("MS Sans Serif", -11));
 
     Panel = new QFrame(this);
@@ -70,9 +71,8 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
     ShowPswBtn->setAutoDefault(false);
     connect(URLEdit, &QLineEdit::textChanged, this, &TRecPropsForm::URLEditChange);
     connect(GoBtn, &QPushButton::clicked, this, &TRecPropsForm::GoBtnClick);
-    connect(ShowPswBtn, &QPushButton::toggled, this, [this](bool Shown) {
-        PswEdit->setEchoMode(Shown ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    connect(ShowPswBtn, &QPushButton::toggled, this,
+            [this](bool Shown) { PswEdit->setEchoMode(Shown ? QLineEdit::Normal : QLineEdit::Password); });
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setGeometry(134, 235, 75, 25);
@@ -82,7 +82,8 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
     connect(OKBtn, &QPushButton::clicked, this, &TRecPropsForm::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &TRecPropsForm::reject);
 
-    QWidget* order[] = {SiteNameEdit, URLEdit, UNameEdit, AcctEdit, PswEdit, InfoMemo, GoBtn, ShowPswBtn, OKBtn, CancelBtn};
+    QWidget* order[] = {SiteNameEdit, URLEdit, UNameEdit,  AcctEdit, PswEdit,
+                        InfoMemo,     GoBtn,   ShowPswBtn, OKBtn,    CancelBtn};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     SetClientSize(this, 417, 265);
@@ -138,8 +139,8 @@ void TRecPropsForm::accept()
         {InfoMemo, "The additional info", InfoMemo->toPlainText()},
     };
     for (const auto& field : fields)
-        if (RefuseUnencodable(FDialogs, windowTitle(), field.Field, QString::fromLatin1(field.Name), field.Text,
-                              field.Secret))
+        if (RefuseUnencodable(FDialogs, windowTitle(), field.Field, QString::fromLatin1(field.Name),
+                              field.Text, field.Secret))
             return;
     QDialog::accept();
 }

@@ -107,7 +107,8 @@ void TOxURLLabel::mousePressEvent(QMouseEvent* Event)
 void TOxURLLabel::mouseReleaseEvent(QMouseEvent* Event)
 {
     // A click is a press and a release of the left button on the label.
-    const bool click = FPressed && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
+    const bool click =
+        FPressed && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
     FPressed = false;
     QLabel::mouseReleaseEvent(Event);
     if (click)

@@ -46,7 +46,8 @@ void ExpectNothingClipped(QWidget* Form)
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
         }
         const QWidget* parent = label->parentWidget();
-        EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(label->geometry())) << label->text().toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(label->geometry()))
+            << label->text().toStdString();
     }
 }
 
@@ -138,8 +139,10 @@ TEST_F(RecPropsForm, OkStoresEveryFieldAndKeepsLineBreaks)
     form.LoadFromEntry();
     Dialogs.AnswerForm([&form](QDialog&) {
         const std::pair<QWidget*, QString> typed[] = {
-            {form.SiteNameEdit, QStringLiteral("Mail")},     {form.URLEdit, QStringLiteral("mail.example.org")},
-            {form.UNameEdit, QStringLiteral("j.doe")},        {form.AcctEdit, QStringLiteral("42")},
+            {form.SiteNameEdit, QStringLiteral("Mail")},
+            {form.URLEdit, QStringLiteral("mail.example.org")},
+            {form.UNameEdit, QStringLiteral("j.doe")},
+            {form.AcctEdit, QStringLiteral("42")},
             {form.PswEdit, QStringLiteral("p\u00e4ss w\u20acrd")},
         };
         for (const auto& [field, text] : typed)
@@ -221,7 +224,8 @@ TEST_F(RecPropsForm, TextTheCodePageCannotHoldIsRefusedAndTheDialogStaysOpen)
     EXPECT_FALSE(accepted);
     ASSERT_EQ(Dialogs.Asked.size(), 2u);
     EXPECT_TRUE(Dialogs.Asked[1].Message.Text.startsWith(QStringLiteral("The password")));
-    EXPECT_FALSE(Dialogs.Asked[1].Message.Text.contains(QStringLiteral("\u5bc6"))); // secrets are not repeated
+    EXPECT_FALSE(
+        Dialogs.Asked[1].Message.Text.contains(QStringLiteral("\u5bc6"))); // secrets are not repeated
     EXPECT_EQ(entry.Password, "");
 }
 
@@ -378,7 +382,8 @@ TEST_F(AboutBox, LinksComeFromTheSettingsWhenSet)
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(QStringLiteral("Software\\Tavrik\\Pardolin"), true));
-        registry.WriteString(QStringLiteral("HomePageURL"), QStringLiteral("https://mirror.example.net/pardolin"));
+        registry.WriteString(QStringLiteral("HomePageURL"),
+                             QStringLiteral("https://mirror.example.net/pardolin"));
         registry.WriteString(QStringLiteral("AuthorMailURL"), QStringLiteral("  "));
     }
     TAboutBox box;

@@ -20,9 +20,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -96,20 +96,23 @@ protected:
     TOxTreeItems& Items() const { return *Form->OxTree->Items(); }
     std::vector<QObject*> RecordControls() const
     {
-        return {Form->DeleteItem, Form->PropItem, Form->DeletePopItem, Form->PropPopItem, Form->PropBtn, Form->DelBtn};
+        return {Form->DeleteItem,  Form->PropItem, Form->DeletePopItem,
+                Form->PropPopItem, Form->PropBtn,  Form->DelBtn};
     }
     void ExpectRecordControls(bool Enabled) const
     {
         for (QObject* control : RecordControls()) {
-            const bool enabled = qobject_cast<QAction*>(control) ? qobject_cast<QAction*>(control)->isEnabled()
-                                                                  : qobject_cast<QWidget*>(control)->isEnabled();
+            const bool enabled = qobject_cast<QAction*>(control)
+                                     ? qobject_cast<QAction*>(control)->isEnabled()
+                                     : qobject_cast<QWidget*>(control)->isEnabled();
             EXPECT_EQ(enabled, Enabled) << control->metaObject()->className();
         }
     }
     // The client y of the middle of the visible row Row.
     int RowY(int Row) const
     {
-        return Form->OxTree->HeaderHeight() + Row * Form->OxTree->LineHeight() + Form->OxTree->LineHeight() / 2;
+        return Form->OxTree->HeaderHeight() + Row * Form->OxTree->LineHeight() +
+               Form->OxTree->LineHeight() / 2;
     }
     TOxMTreeItem* NodeOf(const TOxTreeItem* Item) const { return static_cast<TOxMTreeItem*>(Item->Data); }
     // The record tree and the view have the same shape, item for node.
@@ -155,9 +158,12 @@ TEST_F(MainWindow, StartState)
         const char* Hint;
         bool Enabled;
     } buttons[] = {
-        {Form->NewBtn, 8, "Create new file", true},    {Form->OpenBtn, 42, "Open a file", true},
-        {Form->SaveBtn, 66, "Save current file", true}, {Form->ExitBtn, 98, "Exit Pardolin", true},
-        {Form->PropBtn, 136, "", false},                {Form->DelBtn, 168, "", false},
+        {Form->NewBtn, 8, "Create new file", true},
+        {Form->OpenBtn, 42, "Open a file", true},
+        {Form->SaveBtn, 66, "Save current file", true},
+        {Form->ExitBtn, 98, "Exit Pardolin", true},
+        {Form->PropBtn, 136, "", false},
+        {Form->DelBtn, 168, "", false},
     };
     for (const auto& b : buttons) {
         EXPECT_EQ(b.Button->geometry(), QRect(b.Left, 3, 25, 25)) << b.Hint;
@@ -207,8 +213,8 @@ TEST_F(MainWindow, StartState)
     QStringList file;
     for (QAction* a : Form->FileMenu->actions())
         file << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(file, (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Close", "-", "Recent files", "-",
-                                 "E&xit"}));
+    EXPECT_EQ(file, (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Close", "-", "Recent files",
+                                 "-", "E&xit"}));
     QStringList popup;
     for (QAction* a : Form->PopupMenu->actions())
         popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -469,7 +475,8 @@ TEST_F(MainWindow, RenamingAFolder)
 
 TEST_F(MainWindow, EditingARecordShowsItsColumnsAndCancelChangesNothing)
 {
-    TOxTreeItem* record = AddRecord({"Bank", "https://bank.example.org/", "jdoe", "12-345", "s3cret", "one\ntwo"});
+    TOxTreeItem* record =
+        AddRecord({"Bank", "https://bank.example.org/", "jdoe", "12-345", "s3cret", "one\ntwo"});
     EXPECT_EQ(record->Text(), "Bank");
     const TStringList& columns = record->ColumnText();
     ASSERT_EQ(columns.Count(), 5);
@@ -517,7 +524,9 @@ TEST_F(MainWindow, AccountAndPasswordColumnsAreDrawnMasked)
     std::vector<std::string> texts;
     for (const TDrawRecord& r : recorder.OfKind(TDrawKind::Text, Form->OxTree->viewport()))
         texts.push_back(r.Text);
-    auto count = [&texts](const char* Text) { return std::count(texts.begin(), texts.end(), std::string(Text)); };
+    auto count = [&texts](const char* Text) {
+        return std::count(texts.begin(), texts.end(), std::string(Text));
+    };
     for (const char* shown : {"Bank", "bank.example.org", "jdoe", "note", "Mail"})
         EXPECT_EQ(count(shown), 1) << shown;
     EXPECT_EQ(count("12-345"), 0);

@@ -33,9 +33,9 @@ TEST(OxDragObject, CursorOverTheTreesRows)
         int Y;
         TCursor Cursor;
     } cases[] = {
-        {true, row, crDrag},    // a folder that takes the drop
-        {false, row, crDrag},   // a record: refused, yet the drag cursor
-        {true, below, crDrag},  // empty space: the top level
+        {true, row, crDrag},   // a folder that takes the drop
+        {false, row, crDrag},  // a record: refused, yet the drag cursor
+        {true, below, crDrag}, // empty space: the top level
         {false, below, crNoDrop},
     };
     for (const auto& c : cases)

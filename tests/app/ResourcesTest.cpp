@@ -94,8 +94,9 @@ TEST(HeaderSectionsValue, SixColumnsWithTheMaskedPair)
         std::int32_t Width;
         bool Clickable, Password;
     } columns[] = {
-        {"Site/Program name", 150, true, false}, {"Location", 150, true, false}, {"Username/ID", 80, true, false},
-        {"Account", 100, false, true},           {"Password", 100, true, true},  {"Additional info", 100, true, false},
+        {"Site/Program name", 150, true, false}, {"Location", 150, true, false},
+        {"Username/ID", 80, true, false},        {"Account", 100, false, true},
+        {"Password", 100, true, true},           {"Additional info", 100, true, false},
     };
     ASSERT_EQ(sections.Count(), 6);
     std::int32_t total = 0;

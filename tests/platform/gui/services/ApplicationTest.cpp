@@ -129,13 +129,15 @@ TEST(HelpFile, SettingOverridesTheDefault)
 {
     TTempSettings settings;
     const QString key = QStringLiteral("Software\\Tavrik\\Pardolin");
-    EXPECT_EQ(HelpFileSetting(key, QStringLiteral(":/help/contents.html")), QStringLiteral(":/help/contents.html"));
+    EXPECT_EQ(HelpFileSetting(key, QStringLiteral(":/help/contents.html")),
+              QStringLiteral(":/help/contents.html"));
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(key, true));
         registry.WriteString(QStringLiteral("HelpFile"), QStringLiteral("/opt/help/contents.html"));
     }
-    EXPECT_EQ(HelpFileSetting(key, QStringLiteral(":/help/contents.html")), QStringLiteral("/opt/help/contents.html"));
+    EXPECT_EQ(HelpFileSetting(key, QStringLiteral(":/help/contents.html")),
+              QStringLiteral("/opt/help/contents.html"));
     EXPECT_EQ(THelpWindow::TopicFile(QStringLiteral("/opt/help/contents.html"), 70),
               QStringLiteral("/opt/help/topic70.html"));
     EXPECT_EQ(THelpWindow::PageUrl(QStringLiteral(":/help/topic70.html")).toString(),

@@ -37,8 +37,8 @@ TEST(TestDialogs, AnswersInOrderAndRecordsWhatWasAsked)
     dialogs.AnswerInput(std::nullopt);
     dialogs.AnswerFile(QStringLiteral("/tmp/a.pdl"));
 
-    EXPECT_EQ(dialogs.MessageBox({QStringLiteral("Really?"), QStringLiteral("Pardolin"), TMsgIcon::Warning,
-                                  mbYes | mbNo}),
+    EXPECT_EQ(dialogs.MessageBox(
+                  {QStringLiteral("Really?"), QStringLiteral("Pardolin"), TMsgIcon::Warning, mbYes | mbNo}),
               mrNo);
     EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "old"), "Mail");
     EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "old"), "old");
@@ -62,7 +62,8 @@ TEST(TestDialogs, AnswersInOrderAndRecordsWhatWasAsked)
 TEST(TestDialogs, UnscriptedOrMismatchedRequestsAreCancelledAndListed)
 {
     TTestDialogs dialogs;
-    EXPECT_EQ(dialogs.MessageBox({QStringLiteral("Save?"), {}, TMsgIcon::None, mbYes | mbNo | mbCancel}), mrCancel);
+    EXPECT_EQ(dialogs.MessageBox({QStringLiteral("Save?"), {}, TMsgIcon::None, mbYes | mbNo | mbCancel}),
+              mrCancel);
     dialogs.AnswerFile(QStringLiteral("/tmp/x"));
     AnsiString value = "keep";
     EXPECT_FALSE(dialogs.InputQuery(QStringLiteral("Pardolin"), QStringLiteral("Name:"), value));
@@ -120,7 +121,8 @@ TEST(Dialogs, MessageDlgCaptionsByKind)
     for (const auto& c : cases) {
         TTestDialogs dialogs;
         dialogs.AnswerMessage(mrYes);
-        EXPECT_EQ(dialogs.MessageDlg(QStringLiteral("OK to overwrite /a?"), c.Type, mbYes | mbNo | mbCancel), mrYes);
+        EXPECT_EQ(dialogs.MessageDlg(QStringLiteral("OK to overwrite /a?"), c.Type, mbYes | mbNo | mbCancel),
+                  mrYes);
         EXPECT_EQ(dialogs.Asked[0].Message.Caption, QLatin1String(c.Caption));
         EXPECT_EQ(dialogs.Asked[0].Message.Icon, c.Icon);
     }
@@ -162,9 +164,10 @@ TEST(QtDialogs, MessageBoxShowsTheDataAndReturnsTheButton)
             EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
             box->button(c.Press)->click();
         });
-        EXPECT_EQ(dialogs.MessageBox({QStringLiteral("File contents were changed. Save before closing?"),
-                                      QStringLiteral("Pardolin"), TMsgIcon::Warning, mbYes | mbNo | mbCancel}),
-                  c.Expected);
+        EXPECT_EQ(
+            dialogs.MessageBox({QStringLiteral("File contents were changed. Save before closing?"),
+                                QStringLiteral("Pardolin"), TMsgIcon::Warning, mbYes | mbNo | mbCancel}),
+            c.Expected);
     }
 }
 
@@ -179,8 +182,9 @@ TEST(QtDialogs, InputBoxReturnsTypedTextOrTheDefault)
         TypeText(box->Edit, QStringLiteral("Caf\u00e9")); // replaces the selected text
         QTest::keyClick(box->Edit, Qt::Key_Return);
     });
-    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Enter folder name, please:"), "Old"),
-              "Caf\xe9");
+    EXPECT_EQ(
+        dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Enter folder name, please:"), "Old"),
+        "Caf\xe9");
     OnNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "Old"), "Old");
 }

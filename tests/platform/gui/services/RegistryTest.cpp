@@ -30,7 +30,8 @@ TEST(Registry, ValuesSurviveIntoANewStore)
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(AppKey, true));
-        registry.WriteString(QStringLiteral("OpenDir"), QStringLiteral("/home/u/Documents/\u00e9t\u00e9 & co/"));
+        registry.WriteString(QStringLiteral("OpenDir"),
+                             QStringLiteral("/home/u/Documents/\u00e9t\u00e9 & co/"));
         registry.WriteInteger(QStringLiteral("Width"), -7);
         registry.WriteBool(QStringLiteral("Maximized"), true);
         ASSERT_TRUE(registry.OpenKey(QStringLiteral("Placement"), true)); // relative to the open key
@@ -40,7 +41,8 @@ TEST(Registry, ValuesSurviveIntoANewStore)
     EXPECT_TRUE(settings.Exists());
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(AppKey, false));
-    EXPECT_EQ(registry.ReadString(QStringLiteral("OpenDir")), QStringLiteral("/home/u/Documents/\u00e9t\u00e9 & co/"));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("OpenDir")),
+              QStringLiteral("/home/u/Documents/\u00e9t\u00e9 & co/"));
     EXPECT_EQ(registry.ReadInteger(QStringLiteral("Width")), -7);
     EXPECT_TRUE(registry.ReadBool(QStringLiteral("Maximized")));
     EXPECT_EQ(registry.GetKeyNames(), QStringList{QStringLiteral("Placement")});

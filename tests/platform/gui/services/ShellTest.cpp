@@ -19,7 +19,8 @@ TEST(Shell, TargetsBecomeUrls)
         {QStringLiteral("  example.org/a  "), QStringLiteral("http://example.org/a")},
         {QStringLiteral("localhost:8080/admin"), QStringLiteral("http://localhost:8080/admin")},
         {QStringLiteral("/home/u/notes.txt"), QStringLiteral("file:///home/u/notes.txt")},
-        {QStringLiteral("~/notes.txt"), QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/notes.txt")).toString()},
+        {QStringLiteral("~/notes.txt"),
+         QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/notes.txt")).toString()},
         {QStringLiteral("ftp://files.example.org/"), QStringLiteral("ftp://files.example.org/")},
     };
     for (const auto& c : cases)
@@ -34,11 +35,17 @@ TEST(Shell, OnlyWebAndMailLinksAreHandedOn)
         const char* Target;
         bool Allowed;
     } cases[] = {
-        {"https://bank.example.org/", true}, {"HTTP://example.org", true}, {"example.org", true},
-        {"ftp://files.example.org/", true},  {"mailto:author@example.org", true},
-        {"/usr/bin/xterm", false},           {"file:///home/u/run.desktop", false},
-        {"~/bin/script.sh", false},          {"javascript:alert(1)", false},
-        {"smb://server/share", false},       {"", false},
+        {"https://bank.example.org/", true},
+        {"HTTP://example.org", true},
+        {"example.org", true},
+        {"ftp://files.example.org/", true},
+        {"mailto:author@example.org", true},
+        {"/usr/bin/xterm", false},
+        {"file:///home/u/run.desktop", false},
+        {"~/bin/script.sh", false},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsShellOpenAllowed(ShellOpenUrl(QString::fromLatin1(c.Target))), c.Allowed) << c.Target;
