@@ -543,6 +543,22 @@ TEST_F(MainWindow, AccountAndPasswordColumnsAreDrawnMasked)
     EXPECT_EQ(count("******"), 4);
 }
 
+TEST_F(MainWindow, NoTextIsEditedInPlace)
+{
+    TOxTreeItem* record = AddRecord({"Bank", "bank.example.org", "jdoe"});
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QCoreApplication::processEvents();
+    QWidget* viewport = Form->OxTree->viewport();
+    // A double click on a column cell and a direct request, on every column: no editor opens.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(200, RowY(0)));
+    for (std::int32_t section = 0; section < 6; ++section)
+        Form->OxTree->EditItem(record, section);
+    EXPECT_EQ(Form->OxTree->InplaceEditor(), nullptr);
+    EXPECT_FALSE(Form->OxTree->InplaceEditorVisible());
+    EXPECT_EQ(record->ColumnText().Strings(0), "bank.example.org");
+}
+
 TEST_F(MainWindow, DeletingAFolderReleasesEveryEntryInIt)
 {
     TOxTreeItem* folder = AddFolder("Banks");
