@@ -239,7 +239,8 @@ void TCustomOxTree::EditFocused(TOxTreeItem* Item)
     if (!FDoInplaceEdit)
         return;
     EndEdit(true);
-    EditItem(Item, FMainTreeColumn);
+    // As the slow second click: without shown columns there is no section to check.
+    EditItem(Item, ShowColumns() ? FMainTreeColumn : -1);
 }
 
 void TCustomOxTree::EndEdit(bool Cancel)

@@ -380,10 +380,16 @@ TEST_F(TreeEdit, DestroyingTheTreeWhileEditingRaisesNothing)
 
 TEST_F(TreeEdit, EditFocusedOpensTheMainColumnOnlyWithDoInplaceEdit)
 {
+    Tree->EditFocused(First);
+    ASSERT_TRUE(Tree->InplaceEditorVisible());
+    EXPECT_EQ(Tree->EditedSection(), -1);
+    EXPECT_EQ(Edit()->text(), "First item");
+    Key(Qt::Key_Escape);
     AddSections(2);
     Tree->SetDoInplaceEdit(false);
     Tree->EditFocused(Second);
-    EXPECT_EQ(Tree->InplaceEditor(), nullptr);
+    EXPECT_FALSE(Tree->InplaceEditorVisible());
+    EXPECT_EQ(Tree->EditedItem(), nullptr);
     Tree->SetDoInplaceEdit(true);
     Tree->EditItem(First, 0);
     Type("Dropped");
