@@ -12,7 +12,7 @@ namespace {
 
 // The platform's scroll information (range nMin..nMax, page nPage) on a Qt bar, whose
 // maximum is the last position the thumb can take.
-void SetScrollInfo(QScrollBar* Bar, bool Shown, std::int32_t Max, std::int32_t Page, std::int32_t Pos)
+void SetScrollInfo(QScrollBar* Bar, std::int32_t Max, std::int32_t Page, std::int32_t Pos)
 {
     const QSignalBlocker block(Bar);
     const std::int32_t last = Page > 0 ? Max - Page + 1 : Max;
@@ -21,7 +21,6 @@ void SetScrollInfo(QScrollBar* Bar, bool Shown, std::int32_t Max, std::int32_t P
     Bar->setSingleStep(1);
     Bar->setValue(Pos);
     Bar->setEnabled(last > 0);
-    (void)Shown;
 }
 
 } // namespace
@@ -180,7 +179,7 @@ bool TCustomOxTree::UpdateHScrollBar()
     }
     if (FHScrollShown != was)
         setHorizontalScrollBarPolicy(FHScrollShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    SetScrollInfo(horizontalScrollBar(), FHScrollShown, w, FHScrollShown ? ClientWidth() : 1, FLeftPosition);
+    SetScrollInfo(horizontalScrollBar(), w, FHScrollShown ? ClientWidth() : 1, FLeftPosition);
     horizontalScrollBar()->setSingleStep(4);
     return FHScrollShown != was;
 }
@@ -198,7 +197,7 @@ bool TCustomOxTree::UpdateVScrollBar()
         max = 0;
         page = 1;
     }
-    SetScrollInfo(verticalScrollBar(), FVScrollShown, max, page, FTopIndex);
+    SetScrollInfo(verticalScrollBar(), max, page, FTopIndex);
     return FVScrollShown != was;
 }
 
