@@ -18,7 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -164,6 +168,45 @@ BENCHMARK(DocumentOpenCodec)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentOpen_QTreeWidget)->Unit(benchmark::kMillisecond);
 
+// The console output, then the open in the window against its two references.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    TRatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run& run : Runs) {
+            if (run.error_occurred)
+                continue;
+            // With repetitions only the median stands for a benchmark; without, its one run.
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median")
+                continue;
+            FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto time = [this](const char* Name) {
+            const auto it = FTimes.find(Name);
+            return it == FTimes.end() ? 0.0 : it->second;
+        };
+        const double window = time("DocumentOpen");
+        const double codec = time("DocumentOpenCodec");
+        const double peer = time("DocumentOpen_QTreeWidget");
+        if (window > 0 && codec > 0)
+            std::printf("DocumentOpen / DocumentOpenCodec        = %.2f (goal: at most 3)\n", window / codec);
+        if (window > 0 && peer > 0)
+            std::printf("DocumentOpen / DocumentOpen_QTreeWidget = %.2f (goal: below 1)\n", window / peer);
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,11 +217,20 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
+    // The ratios go with the console format; any other format is written as the flags ask.
+    bool console = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0)
+            console = false;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     BenchFile();
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter;
+    if (console)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
