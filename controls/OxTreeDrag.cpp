@@ -68,10 +68,9 @@ void TCustomOxTree::BuildDragImage()
     canvas.SetBrushColor(background);
     canvas.FillRect({0, 0, width, height});
 
-    const bool ownerDrawnMain =
-        FOwnerDrawByColumn ? SectionCount() > 0 && FHeader->Sections().Item(FMainTreeColumn) &&
-                                 FHeader->Sections().Item(FMainTreeColumn)->Style == 1
-                           : false;
+    // Owner drawing of the main cell, by the same rule as the paint.
+    const TOxHeaderSection* mainSection = FHeader->Sections().Item(FMainTreeColumn);
+    const bool ownerDrawnByColumn = FOwnerDrawByColumn && mainSection && mainSection->Style == 1;
     for (std::int32_t k = 0; k < FVisibleRows.Count(); ++k) {
         auto* item = static_cast<TOxTreeItem*>(FVisibleRows.Get(k));
         if (!item->Selected())
@@ -95,7 +94,7 @@ void TCustomOxTree::BuildDragImage()
             FImages->SetDrawingStyle(style);
         }
         x += 5;
-        if (ownerDrawnMain || (!FOwnerDrawByColumn && item->Text() == FOwnerDrawMask)) {
+        if (ownerDrawnByColumn || (!FOwnerDrawByColumn && item->Text() == FOwnerDrawMask)) {
             DoItemDraw(item, canvas, FMainTreeColumn, TRect{x, r.Top, r.Right, r.Bottom});
             continue;
         }

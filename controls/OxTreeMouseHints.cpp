@@ -108,7 +108,8 @@ void TCustomOxTree::ShowLineHint(TOxTreeItem* Item)
     // The platform's measure is one pixel narrower and one higher than the window it wants.
     auto sized = [this](QPoint TopLeft, const AnsiString& Text) {
         const TRect c = FHintWindow->CalcHintRect(kMaxHintWidth, AnsiToQString(Text));
-        return TRect{TopLeft.x(), TopLeft.y(), TopLeft.x() + c.Right - c.Left + 1, TopLeft.y() + c.Bottom - c.Top - 1};
+        return TRect{TopLeft.x(), TopLeft.y(), TopLeft.x() + c.Right - c.Left + 1,
+                     TopLeft.y() + c.Bottom - c.Top - 1};
     };
     const QPoint topLeft = viewport()->mapToGlobal(QPoint(Item->TextLeft - FLeftPosition, row.Top));
     TRect bounds = sized(topLeft, text);

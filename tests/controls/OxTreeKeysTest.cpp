@@ -56,6 +56,19 @@ TEST_F(TreeKeys, EmptyTreeIgnoresTheArrowsWithoutRaisingOnKeyDown)
     EXPECT_THAT(KeysDown, ElementsAre(std::uint16_t('A'))) << "other keys reach OnKeyDown";
 }
 
+TEST_F(TreeKeys, KeyPressAndKeyUpEvents)
+{
+    std::vector<char> pressed;
+    std::vector<std::uint16_t> released;
+    Tree->OnKeyPress = [&](TCustomOxTree*, char& Key) { pressed.push_back(Key); };
+    Tree->OnKeyUp = [&](TCustomOxTree*, std::uint16_t& Key, TShiftState) { released.push_back(Key); };
+    QTest::keyClick(Tree.get(), 'a');
+    QTest::keyClick(Tree.get(), Qt::Key_F2);
+    EXPECT_THAT(pressed, ElementsAre('a'));
+    EXPECT_THAT(released, ElementsAre(std::uint16_t('A'), std::uint16_t(VK_F1 + 1)));
+    EXPECT_THAT(KeysDown, ElementsAre(std::uint16_t('A'), std::uint16_t(VK_F1 + 1)));
+}
+
 TEST_F(TreeKeys, UpWithoutFocusFocusesTheFirstItem)
 {
     Tree->SetMultiSelect(false);
@@ -159,11 +172,14 @@ TEST_P(TreeUsualKeys, DownFromAMultipleSelection)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, TreeUsualKeys,
-    testing::Values(UsualKey{"Plain", {}, {"Item 5"}, true},
-                    UsualKey{"Shift", Qt::ShiftModifier, {"Item 1", "Item 2", "Item 3", "Item 4", "Item 5"}, false},
-                    UsualKey{"Ctrl", Qt::ControlModifier, {"Item 1", "Item 4"}, false},
-                    UsualKey{"CtrlShiftIsShift", Qt::ControlModifier | Qt::ShiftModifier,
-                             {"Item 1", "Item 2", "Item 3", "Item 4", "Item 5"}, false}),
+    testing::Values(
+        UsualKey{"Plain", {}, {"Item 5"}, true},
+        UsualKey{"Shift", Qt::ShiftModifier, {"Item 1", "Item 2", "Item 3", "Item 4", "Item 5"}, false},
+        UsualKey{"Ctrl", Qt::ControlModifier, {"Item 1", "Item 4"}, false},
+        UsualKey{"CtrlShiftIsShift",
+                 Qt::ControlModifier | Qt::ShiftModifier,
+                 {"Item 1", "Item 2", "Item 3", "Item 4", "Item 5"},
+                 false}),
     [](const testing::TestParamInfo<UsualKey>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(TreeKeys, CtrlShiftReachesOnKeyDownAsShift)

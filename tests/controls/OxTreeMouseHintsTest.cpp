@@ -168,7 +168,8 @@ TEST_F(TreeHints, HandlerVetoesOrChangesTheText)
     RestOn(Short);
     ASSERT_TRUE(HintShown());
     EXPECT_EQ(QStringLiteral("Short, and then some more"), Tree->HintWindow()->Caption());
-    const TRect measured = Tree->HintWindow()->CalcHintRect(10000, QStringLiteral("Short, and then some more"));
+    const TRect measured =
+        Tree->HintWindow()->CalcHintRect(10000, QStringLiteral("Short, and then some more"));
     EXPECT_EQ(measured.Right - measured.Left + 1, Tree->HintWindow()->width()) << "measured for the new text";
 }
 

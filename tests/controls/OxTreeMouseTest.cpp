@@ -286,7 +286,9 @@ TEST_F(TreeMouse, HotTrackingFollowsTheMouseOnlyWithFocus)
 {
     auto items = AddItems(3);
     std::vector<std::pair<TOxTreeItem*, TOxTreeItem*>> tracks;
-    Tree->OnHotTrack = [&](TCustomOxTree*, TOxTreeItem* Old, TOxTreeItem* New) { tracks.emplace_back(Old, New); };
+    Tree->OnHotTrack = [&](TCustomOxTree*, TOxTreeItem* Old, TOxTreeItem* New) {
+        tracks.emplace_back(Old, New);
+    };
     Settle();
     Move(TextPoint(items[0]));
     Move(TextPoint(items[0]) + QPoint(5, 0));
@@ -348,7 +350,8 @@ TEST_F(TreeMouse, ThumbDraggedWithoutScrollTrackingMovesTheViewOnRelease)
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     option.singleStep = bar->singleStep();
-    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
     ASSERT_FALSE(handle.isEmpty());
     const QPoint from = handle.center();
     QTest::mousePress(bar, Qt::LeftButton, {}, from);

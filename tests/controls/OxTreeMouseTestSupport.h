@@ -18,16 +18,19 @@
 class TMouseTree : public TRecordingTree
 {
 public:
-    using TRecordingTree::TRecordingTree;
     using TCustomOxTree::ClickedItem;
     using TCustomOxTree::ClickPos;
     using TCustomOxTree::EditArmed;
     using TCustomOxTree::LeftButtonDown;
     using TCustomOxTree::MouseDownPos;
+    using TRecordingTree::TRecordingTree;
 
     // What the mouse asked to edit; no editor opens (editing has tests of its own).
     std::vector<std::pair<TOxTreeItem*, std::int32_t>> Edits;
-    void EditItem(TOxTreeItem* Item, std::int32_t SectionIndex) override { Edits.emplace_back(Item, SectionIndex); }
+    void EditItem(TOxTreeItem* Item, std::int32_t SectionIndex) override
+    {
+        Edits.emplace_back(Item, SectionIndex);
+    }
 };
 
 class TreeInputTest : public TreeTest
