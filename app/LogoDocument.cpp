@@ -71,7 +71,9 @@ void TLogoAppForm::ConnectDocument()
     connect(SaveBtn, &QToolButton::clicked, this, &TLogoAppForm::FileSave);
     connect(SaveAsItem, &QAction::triggered, this, &TLogoAppForm::FileSaveAs);
     connect(CloseItem, &QAction::triggered, this, &TLogoAppForm::CloseBtnClick);
-    MRUMgr->OnClick = [this](TMRUManager* Sender, const QString& RecentName) { MRUMgrClick(Sender, RecentName); };
+    MRUMgr->OnClick = [this](TMRUManager* Sender, const QString& RecentName) {
+        MRUMgrClick(Sender, RecentName);
+    };
 }
 
 void TLogoAppForm::WriteEntry(TOxMTree*, TOxMTreeItem* Item, TStream& Stream)
@@ -153,9 +155,9 @@ bool TLogoAppForm::SaveDocument(const QString& AFileName)
         }
         if (password.Text.empty()) {
             // The file would hold every entry in clear: only on the user's word.
-            const TModalResult answer = FDialogs.MessageBox({QString::fromLatin1(SNoPasswordSave),
-                                                             QString::fromLatin1(SAppCaption), TMsgIcon::Warning,
-                                                             mbYes | mbNo});
+            const TModalResult answer =
+                FDialogs.MessageBox({QString::fromLatin1(SNoPasswordSave), QString::fromLatin1(SAppCaption),
+                                     TMsgIcon::Warning, mbYes | mbNo});
             if (answer != mrYes)
                 continue;
         }
@@ -223,8 +225,9 @@ bool TLogoAppForm::CloseDocument()
     if (!DocumentOpen)
         return true;
     if (Modified) {
-        const TModalResult answer = FDialogs.MessageBox(
-            {QString::fromLatin1(SChanged), QString::fromLatin1(SAppCaption), TMsgIcon::Warning, mbYes | mbNo | mbCancel});
+        const TModalResult answer =
+            FDialogs.MessageBox({QString::fromLatin1(SChanged), QString::fromLatin1(SAppCaption),
+                                 TMsgIcon::Warning, mbYes | mbNo | mbCancel});
         if (answer == mrYes) {
             FileSave();
             if (Modified)
@@ -287,8 +290,8 @@ void TLogoAppForm::FileSaveAs()
     if (!FDialogs.Execute(SaveDialog))
         return;
     const QString name = SaveDialog.FileName;
-    if (QFile::exists(name) &&
-        FDialogs.MessageDlg(Formatted(SOverwrite, name), TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel) != mrYes)
+    if (QFile::exists(name) && FDialogs.MessageDlg(Formatted(SOverwrite, name), TMsgDlgType::mtConfirmation,
+                                                   mbYes | mbNo | mbCancel) != mrYes)
         return;
     if (!SaveDocument(name))
         return;

@@ -21,11 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -64,7 +64,8 @@ void FillDocument(TEntryTree& Tree)
 const std::string& BenchFile()
 {
     static const std::string name = [] {
-        const std::string file = (std::filesystem::path(Scratch().path().toStdString()) / "bench.pdl").string();
+        const std::string file =
+            (std::filesystem::path(Scratch().path().toStdString()) / "bench.pdl").string();
         TEntryTree tree;
         FillDocument(tree);
         SaveDocumentFile(file, tree, Password);
@@ -128,7 +129,8 @@ QTreeWidgetItem* PeerItem(const TEntryRec& Entry, QTreeWidgetItem* Parent)
 {
     QStringList texts{AnsiToQString(Entry.SiteName)};
     if (!Entry.IsFolder)
-        for (const AnsiString* text : {&Entry.URL, &Entry.UserName, &Entry.Account, &Entry.Password, &Entry.Info})
+        for (const AnsiString* text :
+             {&Entry.URL, &Entry.UserName, &Entry.Account, &Entry.Password, &Entry.Info})
             texts << AnsiToQString(*text);
     return Parent != nullptr ? new QTreeWidgetItem(Parent, texts) : new QTreeWidgetItem(texts);
 }
@@ -150,7 +152,8 @@ void DocumentOpen_QTreeWidget(benchmark::State& State)
             const auto* folderNode = static_cast<const TOxMTreeItem*>(tree.Root()->List.Get(f));
             QTreeWidgetItem* folder = PeerItem(*TEntryTree::Entry(folderNode), nullptr);
             for (std::int32_t r = 0; r < folderNode->List.Count(); ++r)
-                PeerItem(*TEntryTree::Entry(static_cast<const TOxMTreeItem*>(folderNode->List.Get(r))), folder);
+                PeerItem(*TEntryTree::Entry(static_cast<const TOxMTreeItem*>(folderNode->List.Get(r))),
+                         folder);
             top << folder;
         }
         peer.addTopLevelItems(top);
@@ -220,7 +223,8 @@ int main(int argc, char** argv)
     // The ratios go with the console format; any other format is written as the flags ask.
     bool console = true;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0)
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 &&
+            std::strcmp(argv[i] + 19, "console") != 0)
             console = false;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

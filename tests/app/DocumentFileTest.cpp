@@ -120,10 +120,12 @@ protected:
                    QStringLiteral("4711"), QStringLiteral("s3cr\xe9t"), QStringLiteral("first\r\nsecond")},
                   web);
         TOxTreeItem* nested = AddFolder(QStringLiteral("Shops"), web);
-        AddRecord({QStringLiteral("Books"), QString(), QStringLiteral("bob"), QString(), QStringLiteral("pw")}, nested);
+        AddRecord(
+            {QStringLiteral("Books"), QString(), QStringLiteral("bob"), QString(), QStringLiteral("pw")},
+            nested);
         TOxTreeItem* bank = AddFolder(QStringLiteral("Bank"));
-        AddRecord({QStringLiteral("Savings"), QString(), QString(), QStringLiteral("0001"), QStringLiteral("x"),
-                   Info300()},
+        AddRecord({QStringLiteral("Savings"), QString(), QString(), QStringLiteral("0001"),
+                   QStringLiteral("x"), Info300()},
                   bank);
         AddRecord({QStringLiteral("Router"), QStringLiteral("http://192.0.2.1")});
         ASSERT_EQ(Form->RecordTree.Count(), 7);

@@ -101,8 +101,8 @@ protected:
     {
         Dialogs.AnswerForm([this, Password, Confirmation, Ok](QDialog& Dialog) {
             auto& dialog = static_cast<TPasswordDlg&>(Dialog);
-            PasswordShown.push_back({!dialog.ConfPassword->isHidden(), dialog.Password->text(),
-                                     dialog.ConfPassword->text()});
+            PasswordShown.push_back(
+                {!dialog.ConfPassword->isHidden(), dialog.Password->text(), dialog.ConfPassword->text()});
             dialog.Password->setText(Password);
             if (!dialog.ConfPassword->isHidden())
                 dialog.ConfPassword->setText(Confirmation);
@@ -153,7 +153,8 @@ protected:
                 // A folder made in the window has no column texts yet, a folder read has five
                 // empty ones: both show the same.
                 for (std::int32_t c = 0; c < 5; ++c)
-                    out += '|' + (c < child->ColumnText().Count() ? child->ColumnText().Strings(c) : AnsiString());
+                    out += '|' +
+                           (c < child->ColumnText().Count() ? child->ColumnText().Strings(c) : AnsiString());
                 out += '\n';
                 walk(child, Depth + 1);
             }

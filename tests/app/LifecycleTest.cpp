@@ -330,7 +330,8 @@ TEST_F(Lifecycle, FileMenuItemsAndToolButtonsRunTheCommands)
         {"Open button", [this] { QTest::mouseClick(Form->OpenBtn, Qt::LeftButton); }, TFileDialog::Open},
         {"Save item", [this] { Form->SaveItem->trigger(); }, TFileDialog::Save},
         {"Save button", [this] { QTest::mouseClick(Form->SaveBtn, Qt::LeftButton); }, TFileDialog::Save},
-        {"Ctrl+S", [this] { QTest::keyClick(Form->OxTree, Qt::Key_S, Qt::ControlModifier); }, TFileDialog::Save},
+        {"Ctrl+S", [this] { QTest::keyClick(Form->OxTree, Qt::Key_S, Qt::ControlModifier); },
+         TFileDialog::Save},
         {"Save As item", [this] { Form->SaveAsItem->trigger(); }, TFileDialog::Save},
     };
     Form->activateWindow();
