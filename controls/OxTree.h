@@ -6,8 +6,9 @@
 // The class spans several files by concern: OxTreeItem.cpp (items), OxTreeItems.cpp
 // (collection and walks), OxTreeStream.cpp (the "Data" format and the text export),
 // OxTreeCore.cpp (properties, lock, focus and selection), OxTreeRows.cpp (rows, scrolling,
-// hit tests), OxTreeHeader.cpp (header coupling), OxTreePaint.cpp (the paint pass) and
-// OxTreePaintRow.cpp (a row's cells, the main cell).
+// hit tests), OxTreeHeader.cpp (header coupling), OxTreePaint.cpp (the paint pass),
+// OxTreePaintRow.cpp (a row's cells, the main cell), OxTreeMouse.cpp (mouse and selection),
+// OxTreeMouseHints.cpp (line hints), OxTreeDrag.cpp (drag and drop) and OxTreeKeys.cpp (keys).
 
 #include "base/OxList.h"
 #include "controls/OxHeader.h"
