@@ -254,6 +254,7 @@ private:
     void WriteRecord(TStream& Stream) const;
     void CopyFields(const TOxTreeItem& Source);
     TOxList& ChildList();
+    void ReserveColumnTexts(std::int32_t Count);
 
     TItemStates FState = 0;
     std::int32_t FImageIndex = -1;

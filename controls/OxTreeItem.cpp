@@ -94,6 +94,28 @@ bool TOxTreeItem::IsUnder(const TOxTreeItem* Item) const
     return false;
 }
 
+// Room for Count column texts in one allocation: filled one by one, the list would grow by
+// doubling and keep spare room for good. Nothing is announced: the texts stay empty.
+void TOxTreeItem::ReserveColumnTexts(std::int32_t Count)
+{
+    if (Count <= 0 || Count > 64 || FColumnText.Count() != 0)
+        return;
+    static std::vector<std::unique_ptr<TStringList>> templates;
+    if (templates.size() <= std::size_t(Count))
+        templates.resize(std::size_t(Count) + 1);
+    auto& blank = templates[std::size_t(Count)];
+    if (!blank) {
+        blank = std::make_unique<TStringList>();
+        for (std::int32_t i = 0; i < Count; ++i)
+            blank->Add(AnsiString());
+    }
+    auto notify = std::move(FColumnText.OnChange);
+    FColumnText.OnChange = nullptr;
+    FColumnText.Assign(*blank); // a copy into an empty list allocates exactly Count entries
+    FColumnText.Clear();
+    FColumnText.OnChange = std::move(notify);
+}
+
 void TOxTreeItem::RowRefresh()
 {
     if (!FTree)

@@ -91,6 +91,8 @@ TOxTreeItem* TOxTreeItems::AddItem(TOxTreeItem* Parent)
     TOxTreeLock lock(FOwner);
     std::unique_ptr<TOxTreeItem> item(CreateItem(FOwner));
     item->FCollection = this;
+    if (FOwner)
+        item->ReserveColumnTexts(FOwner->SectionCount() - 1);
     TOxTreeItem* const parent = Parent ? Parent : FRootItem.get();
     item->FParentItem = parent;
     parent->AddChild(item.get());

@@ -517,3 +517,16 @@ TEST_F(TreeTest, DeepChainsExpandAndClearWithoutRecursion)
     Tree->Items()->Clear();
     EXPECT_EQ(0, Tree->Items()->Count());
 }
+
+TEST_F(TreeTest, NewItemsHaveRoomForTheColumnTextsButNoTexts)
+{
+    for (int i = 0; i < 4; ++i)
+        Tree->HeaderSections().AddSection();
+    Tree->SetShowColumns(true);
+    TOxTreeItem* item = Tree->Items()->AddItem(nullptr);
+    EXPECT_EQ(0, item->ColumnText().Count());
+    Tree->Invalidated.clear();
+    item->ColumnText().Add("second column");
+    EXPECT_FALSE(Tree->Invalidated.empty()) << "the list still tells the item of its changes";
+    EXPECT_EQ(1, item->ColumnText().Count());
+}
