@@ -64,7 +64,7 @@ void FillDocument(TEntryTree& Tree)
 const std::string& BenchFile()
 {
     static const std::string name = [] {
-        const std::string file =
+        std::string file =
             (std::filesystem::path(Scratch().path().toStdString()) / "bench.pdl").string();
         TEntryTree tree;
         FillDocument(tree);
