@@ -154,19 +154,14 @@ void TCustomOxTree::DragMsg(TDragMessage Msg, TDragObject& Source, TPoint Pos, b
         TDragImageHidden hidden(&Source);
         ClearDropTarget(false);
         Update();
-        FHeader->DragLeaveNotify();
         break;
     }
     case dmDragMove:
         DragOverScroll(&Source, Pos.X, Pos.Y, Accept);
         break;
     case dmDragDrop:
-        ClearDropTarget(false);
-        FHeader->DragDropNotify();
-        break;
     case dmDragCancel:
         ClearDropTarget(false);
-        FHeader->DragCancelNotify();
         break;
     }
 }

@@ -182,6 +182,35 @@ TEST_F(TreeDrag, ScrollsOneRowPerMoveInsideTheEdgeZones)
     Release(QPoint(43, 2));
 }
 
+TEST_F(TreeDrag, WithColumnsTheTopZoneStartsBelowTheHeader)
+{
+    Tree->HeaderSections().AddSection()->SetWidth(200);
+    Tree->HeaderSections().AddSection()->SetWidth(150);
+    Tree->SetShowColumns(true);
+    for (int i = 0; i < 40; ++i)
+        Add(nullptr, "Record " + std::to_string(i));
+    Tree->SetTopIndex(5);
+    TOxTreeItem* dragged = Tree->Items()->GetVisItem(7);
+    Tree->SetItemFocused(dragged);
+    StartDragging(dragged);
+    const std::int32_t zone = Tree->HeaderHeight() + 2;
+    Move(QPoint(40, zone));
+    Move(QPoint(41, zone));
+    EXPECT_EQ(3, Tree->TopIndex());
+
+    // The header is a drop target of its own: over it the tree hears only that the drag left.
+    Move(QPoint(40, 3));
+    Move(QPoint(41, 3));
+    EXPECT_EQ(3, Tree->TopIndex());
+    EXPECT_EQ(nullptr, Tree->DropTarget());
+
+    // The picture is the main column's width; the hot spot counts from its left edge.
+    ASSERT_NE(nullptr, Tree->DragImages());
+    EXPECT_EQ(200, Tree->DragImages()->Width());
+    QTest::keyClick(Tree.get(), Qt::Key_Escape);
+    Release(QPoint(41, 3));
+}
+
 TEST_F(TreeDrag, PictureOfTheSelectedRowsWithTheHotSpotUnderThePress)
 {
     const QPoint at = TextPoint(Record);
