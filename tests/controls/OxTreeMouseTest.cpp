@@ -335,6 +335,33 @@ TEST_F(TreeMouse, VerticalScrollCommands)
     }
 }
 
+TEST_F(TreeMouse, HorizontalScrollCommands)
+{
+    Add(nullptr, std::string(200, 'W'));
+    Settle();
+    const std::int32_t last = Tree->ContentWidth - Tree->ClientWidth() + 1;
+    ASSERT_GT(last, 400);
+    struct Case
+    {
+        int Code;
+        int Pos;
+        bool Tracking;
+        std::int32_t Left;
+    };
+    using T = TCustomOxTree;
+    for (const Case& c : {Case{T::SB_LINEUP, 0, false, 196}, Case{T::SB_LINEDOWN, 0, false, 204},
+                          Case{T::SB_PAGEUP, 0, false, 50}, Case{T::SB_PAGEDOWN, 0, false, 350},
+                          Case{T::SB_THUMBPOSITION, 20, false, 20}, Case{T::SB_THUMBTRACK, 20, false, 200},
+                          Case{T::SB_THUMBTRACK, 20, true, 20}, Case{T::SB_TOP, 0, false, 0},
+                          Case{T::SB_BOTTOM, 0, false, last}}) {
+        SCOPED_TRACE(c.Code);
+        Tree->SetLeftPosition(200);
+        Tree->SetScrollTracking(c.Tracking);
+        Tree->HScrollCommand(c.Code, c.Pos);
+        EXPECT_EQ(c.Left, Tree->LeftPosition());
+    }
+}
+
 TEST_F(TreeMouse, ThumbDraggedWithoutScrollTrackingMovesTheViewOnRelease)
 {
     AddItems(100);
