@@ -372,7 +372,7 @@ public:
     bool DoInplaceEdit() const { return FDoInplaceEdit; }
     virtual void SetDoInplaceEdit(bool Value);
     // Kept by the drag side, whose drag object shows it.
-    std::int32_t DragCursor() const { return TDragControl::DragCursor(); }
+    std::int32_t DragCursor() const override { return TDragControl::DragCursor(); }
     void SetDragCursor(std::int32_t Value) { TDragControl::SetDragCursor(Value); }
     bool DraggableSections() const;
     void SetDraggableSections(bool Value);
