@@ -108,7 +108,7 @@ QString Info300()
 
 } // namespace
 
-class DocumentFile : public DocumentWindow
+class WindowDocument : public DocumentWindow
 {
 protected:
     // Two top-level folders each holding a record, a nested folder, a record with long multi-line
@@ -132,7 +132,7 @@ protected:
     }
 };
 
-TEST_F(DocumentFile, SavedTreeOpensAgainUnchangedInTheViewAndTheRecordTree)
+TEST_F(WindowDocument, SavedTreeOpensAgainUnchangedInTheViewAndTheRecordTree)
 {
     BuildSample();
     const std::string view = ViewText();
@@ -178,7 +178,7 @@ TEST_F(DocumentFile, SavedTreeOpensAgainUnchangedInTheViewAndTheRecordTree)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(DocumentFile, EmptyDocumentIsEightBytesAndOpensEmpty)
+TEST_F(WindowDocument, EmptyDocumentIsEightBytesAndOpensEmpty)
 {
     Form->FileNew();
     const QString name = Path("empty.pdl");
@@ -191,7 +191,7 @@ TEST_F(DocumentFile, EmptyDocumentIsEightBytesAndOpensEmpty)
     EXPECT_EQ(Caption(), CaptionFor(name));
 }
 
-TEST_F(DocumentFile, PasswordWhoseDigestHoldsAZeroByteSavesAndOpens)
+TEST_F(WindowDocument, PasswordWhoseDigestHoldsAZeroByteSavesAndOpens)
 {
     QString password;
     for (int i = 0; password.isEmpty(); ++i) {
@@ -210,7 +210,7 @@ TEST_F(DocumentFile, PasswordWhoseDigestHoldsAZeroByteSavesAndOpens)
     EXPECT_EQ(Messages(), QStringList());
 }
 
-TEST_F(DocumentFile, WrongPasswordFailsAndLeavesNoDocument)
+TEST_F(WindowDocument, WrongPasswordFailsAndLeavesNoDocument)
 {
     BuildSample();
     const QString name = Path("locked.pdl");
@@ -234,7 +234,7 @@ TEST_F(DocumentFile, WrongPasswordFailsAndLeavesNoDocument)
     EXPECT_EQ(FileBytes(name), saved);
 }
 
-TEST_F(DocumentFile, MismatchedPasswordsAskAgainWithTheFieldsAsTypedThenCancelWritesNothing)
+TEST_F(WindowDocument, MismatchedPasswordsAskAgainWithTheFieldsAsTypedThenCancelWritesNothing)
 {
     AddFolder(QStringLiteral("Web"));
     const QString name = Path("never.pdl");
@@ -254,7 +254,7 @@ TEST_F(DocumentFile, MismatchedPasswordsAskAgainWithTheFieldsAsTypedThenCancelWr
     EXPECT_TRUE(PasswordDlgOf().Password->text().isEmpty()) << "a cancelled dialog keeps no password";
 }
 
-TEST_F(DocumentFile, MismatchThenMatchingPasswordsSaves)
+TEST_F(WindowDocument, MismatchThenMatchingPasswordsSaves)
 {
     AddFolder(QStringLiteral("Web"));
     const QString name = Path("second-try.pdl");
@@ -270,7 +270,7 @@ TEST_F(DocumentFile, MismatchThenMatchingPasswordsSaves)
     EXPECT_EQ(ViewText(), "0 Web|||||\n");
 }
 
-TEST_F(DocumentFile, EmptyPasswordAsksBeforeSavingUnencrypted)
+TEST_F(WindowDocument, EmptyPasswordAsksBeforeSavingUnencrypted)
 {
     AddFolder(QStringLiteral("Web"));
     const QString name = Path("plain.pdl");
@@ -301,7 +301,7 @@ TEST_F(DocumentFile, EmptyPasswordAsksBeforeSavingUnencrypted)
 }
 
 // Record streams written by hand, opened with an empty password as unencrypted documents.
-TEST_F(DocumentFile, UnencryptedRecordStreamsOpenAsTheyAreLaidOut)
+TEST_F(WindowDocument, UnencryptedRecordStreamsOpenAsTheyAreLaidOut)
 {
     const QByteArray sixEmpty = Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
     const struct
@@ -339,7 +339,7 @@ TEST_F(DocumentFile, UnencryptedRecordStreamsOpenAsTheyAreLaidOut)
     }
 }
 
-TEST_F(DocumentFile, FolderByteReadFromAFileIsWrittenBack)
+TEST_F(WindowDocument, FolderByteReadFromAFileIsWrittenBack)
 {
     const QString name = Path("byte2.pdl");
     const QByteArray bytes = Int32(1) + Int32(0) + QByteArray(1, '\2') + Str("F");
@@ -351,7 +351,7 @@ TEST_F(DocumentFile, FolderByteReadFromAFileIsWrittenBack)
     EXPECT_EQ(FileBytes(name), bytes);
 }
 
-TEST_F(DocumentFile, BytesThatAreNoDocumentFailToLoad)
+TEST_F(WindowDocument, BytesThatAreNoDocumentFailToLoad)
 {
     const struct
     {
@@ -376,7 +376,7 @@ TEST_F(DocumentFile, BytesThatAreNoDocumentFailToLoad)
     }
 }
 
-TEST_F(DocumentFile, FailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere)
+TEST_F(WindowDocument, FailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere)
 {
     // A document large enough that a limit on the file size stops its save half-way.
     const QString name = Path("big.pdl");
@@ -421,7 +421,7 @@ TEST_F(DocumentFile, FailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere)
     EXPECT_NE(FileBytes(name), oldBytes);
 }
 
-TEST_F(DocumentFile, SaveIntoAFolderThatCannotTakeTheFileFails)
+TEST_F(WindowDocument, SaveIntoAFolderThatCannotTakeTheFileFails)
 {
     WriteBytes(Path("plain-file"), "x");
     const QStringList targets{Path("gone/doc.pdl"), Path("plain-file/doc.pdl")};
@@ -440,7 +440,7 @@ TEST_F(DocumentFile, SaveIntoAFolderThatCannotTakeTheFileFails)
     }
 }
 
-TEST_F(DocumentFile, MissingFileFailsToLoadAfterThePassword)
+TEST_F(WindowDocument, MissingFileFailsToLoadAfterThePassword)
 {
     const QString name = Path("missing.pdl");
     OpenFailing(name, QStringLiteral("pw"));
@@ -449,7 +449,7 @@ TEST_F(DocumentFile, MissingFileFailsToLoadAfterThePassword)
     EXPECT_FALSE(Form->DocumentOpen);
 }
 
-TEST_F(DocumentFile, CancelledPasswordOpensNothing)
+TEST_F(WindowDocument, CancelledPasswordOpensNothing)
 {
     BuildSample();
     const QString name = Path("doc.pdl");
@@ -464,7 +464,7 @@ TEST_F(DocumentFile, CancelledPasswordOpensNothing)
     EXPECT_FALSE(Form->MRUMgr->Strings().contains(name));
 }
 
-TEST_F(DocumentFile, FailedSaveInAFolderThatTakesNoNewFileKeepsTheOldFile)
+TEST_F(WindowDocument, FailedSaveInAFolderThatTakesNoNewFileKeepsTheOldFile)
 {
     const QString folder = Path("locked");
     ASSERT_TRUE(QDir().mkdir(folder));
