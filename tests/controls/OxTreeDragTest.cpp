@@ -235,6 +235,21 @@ TEST_F(TreeDrag, PictureOfTheSelectedRowsWithTheHotSpotUnderThePress)
     Release(at);
 }
 
+TEST_F(TreeDrag, TreeDestroyedInMidDrag)
+{
+    StartDragging(Record);
+    Move(TextPoint(FolderA));
+    Tree.reset();
+    EXPECT_FALSE(Manager().Pending());
+    EXPECT_EQ(0, Ends) << "a source that is gone hears nothing";
+    // The button comes up over another window.
+    QWidget other;
+    other.resize(50, 50);
+    other.show();
+    QTest::mouseRelease(&other, Qt::LeftButton, {}, QPoint(5, 5));
+    ButtonDown = Qt::NoButton;
+}
+
 TEST_F(TreeDrag, ApplicationDragWithoutSelectionShowsOnlyTheCursor)
 {
     ASSERT_EQ(nullptr, Tree->SelectedItem());
