@@ -637,7 +637,8 @@ public:
     void DragOver(TDragObject& Source, int X, int Y, TDragState State, bool& Accept) override;
     void DragDrop(TDragObject& Source, int X, int Y) override;
 
-    // Navigation, expansion and selection by key; then OnKeyDown unless a key is consumed.
+    // Navigation, expansion and selection by key, then OnKeyDown; an arrow that expands or
+    // collapses, or that finds no item at all, ends without it.
     virtual void KeyDown(std::uint16_t& Key, TShiftState Shift);
 
 protected:
