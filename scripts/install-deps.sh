@@ -12,6 +12,8 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libgcrypt20-dev
     desktop-file-utils appstream
+    # packaging: CPack's dependency lookup
+    dpkg-dev
     # fuzzing
     clang libclang-rt-dev
 )

@@ -32,6 +32,9 @@ void TMRUManager::Add(const QString& Name)
     const QString name = Normalised(Name);
     if (name.isEmpty())
         return;
+    // Re-opening the most recent file changes nothing, so nothing is written.
+    if (!FStrings.isEmpty() && FStrings.first() == name)
+        return;
     FStrings.removeAll(name);
     FStrings.prepend(name);
     while (FStrings.size() > MaxRecentFiles)

@@ -35,6 +35,21 @@ TEST(MRUManager, MostRecentFirstNoDuplicatesAtMostEight)
     EXPECT_EQ(mru.Count(), 8);
 }
 
+TEST(MRUManager, ReopeningTheMostRecentFileWritesNothing)
+{
+    TTempSettings settings;
+    TMRUManager mru(AppKey);
+    int changes = 0;
+    mru.OnChange = [&](TMRUManager*) { ++changes; };
+    mru.Add(QStringLiteral("/docs/f1.pdl"));
+    mru.Add(QStringLiteral("/docs/f2.pdl"));
+    mru.Add(QStringLiteral("/docs/f2.pdl"));
+    EXPECT_EQ(changes, 2);
+    mru.Add(QStringLiteral("/docs/f1.pdl")); // second place moves to the top: a change
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(mru.Strings(), Files({1, 2}));
+}
+
 TEST(MRUManager, ListSurvivesIntoANewManager)
 {
     TTempSettings settings;
