@@ -144,6 +144,16 @@ using TIterateProc = void (*)(TOxTreeItem* Item, std::int32_t Index, bool& Conti
 // item's row or, under the tree's update lock, only marks the deferred refresh.
 class TOxTreeItem : public TPersistent
 {
+    // What the walks, expansion and deletion touch comes first, within one cache line: a
+    // large tree's items do not fit in the cache, and every pass over them pays per line.
+    TItemStates FState = 0;
+    // Position in the tree's cached visible order; checked against it before use.
+    std::int32_t FVisPos = -1;
+    std::unique_ptr<TOxList> FChildList;
+    TOxTreeItem* FParentItem = nullptr;
+    TCustomOxTree* FTree = nullptr;
+    TOxTreeItems* FCollection = nullptr;
+
 public:
     explicit TOxTreeItem(TCustomOxTree* Tree);
     TOxTreeItem(const TOxTreeItem&) = delete;
@@ -256,17 +266,10 @@ private:
     TOxList& ChildList();
     void ReserveColumnTexts(std::int32_t Count);
 
-    TItemStates FState = 0;
     std::int32_t FImageIndex = -1;
     std::int32_t FStateImageIndex = -1;
-    // Position in the tree's cached visible order; checked against it before use.
-    std::int32_t FVisPos = -1;
     AnsiString FText;
     TStringList FColumnText;
-    std::unique_ptr<TOxList> FChildList;
-    TCustomOxTree* FTree = nullptr;
-    TOxTreeItems* FCollection = nullptr;
-    TOxTreeItem* FParentItem = nullptr;
 };
 
 // All items of one tree: the hidden root whose children are the top-level items, the item
