@@ -8,6 +8,7 @@
 #include "store/RecordStream.h"
 #include "store/SafeSave.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -30,27 +31,60 @@ void RunIdea(TStream& Input, TStream& Output, const AnsiString& Password, bool E
         idea.DecipherData(false);
 }
 
-// Deciphering writes exactly the input's length rounded up to whole blocks: taking the
-// memory at once spares the copies of a growing buffer.
-void Presize(TMemoryStream& Out, std::int64_t InputSize)
+std::size_t WholeBlocks(std::size_t Size)
 {
-    if (InputSize > 0) {
-        Out.SetSize((InputSize + 7) / 8 * 8);
-        Out.SetPosition(0);
-    }
+    return (Size + 7) / 8 * 8;
 }
 
-void Decipher(TStream& Input, TMemoryStream& Output, const AnsiString& Password)
+// IDEA-ECB in place over a buffer of whole blocks, through the cipher's byte array
+// input (at most one chunk a call). A document is enciphered where it was written and
+// deciphered where it was read: no second buffer, no copy through a stream.
+class TInPlaceCipher
 {
-    Presize(Output, Input.Remaining());
-    DecipherDocument(Input, Output, Password);
-    Output.SetSize(Output.Position());
+public:
+    explicit TInPlaceCipher(const AnsiString& Password)
+    {
+        AnsiString key = DocumentKeyText(Password);
+        FIdea.SetKey(key);
+        SecureWipe(key);
+        FIdea.SetInputType(SourceByteArray);
+        FIdea.SetCipherMode(ECBMode);
+    }
+
+    void Run(std::uint8_t* Data, std::size_t Size, bool Enciphering)
+    {
+        for (std::size_t at = 0; at < Size; at += TCrypto::ChunkSize) {
+            FIdea.InputArray = Data + at;
+            FIdea.OutputArray = Data + at;
+            FIdea.SetInputLength(std::uint16_t(std::min<std::size_t>(TCrypto::ChunkSize, Size - at)));
+            // The key schedule is built by the first call only.
+            if (Enciphering)
+                FIdea.EncipherData(FKeyReady);
+            else
+                FIdea.DecipherData(FKeyReady);
+            FKeyReady = true;
+        }
+    }
+
+private:
+    TIDEA FIdea;
+    bool FKeyReady = false;
+};
+
+// The stream's bytes completed with zero bytes to whole blocks, deciphered in place.
+void DecipherInPlace(TMemoryStream& Buffer, const AnsiString& Password)
+{
+    Buffer.SetSize(std::int64_t(WholeBlocks(std::size_t(Buffer.Size()))));
+    TInPlaceCipher(Password).Run(static_cast<std::uint8_t*>(Buffer.Memory()), std::size_t(Buffer.Size()), false);
 }
 
 bool IsDocument(TMemoryStream& Plain)
 {
     return IsDocumentRecordStream(Plain.Memory(), std::size_t(Plain.Size()));
 }
+
+// A multiple of the cipher's chunk.
+constexpr std::size_t WritePiece = std::size_t(1) << 20;
 
 std::string Quoted(const std::string& FileName)
 {
@@ -97,30 +131,25 @@ void WriteDocument(TOxMTree& Tree, TStream& Output, const AnsiString& Password)
 void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
 {
     try {
-        TDirectMemoryStream deciphered;
-        TMemoryStream* plain = &deciphered;
-        TDirectMemoryStream raw;
         Input.SetPosition(0);
         // Stream counts are 32-bit: nothing larger was ever a document, and the
-        // buffers below are as large as the input.
-        if (Input.Size() > std::numeric_limits<std::int32_t>::max())
+        // buffer below is as large as the input.
+        const std::int64_t size = Input.Size();
+        if (size > std::numeric_limits<std::int32_t>::max())
             throw EDocumentFormatError("the file is too large to be a Pardolin document");
-        if (Password.empty()) {
-            raw.LoadFromStream(Input);
-            plain = &raw;
-            if (!IsDocument(raw)) {
-                // Saved under the empty password's key, as other versions do.
-                raw.SetPosition(0);
-                Decipher(raw, deciphered, Password);
-                plain = &deciphered;
-            }
-        } else {
-            Decipher(Input, deciphered, Password);
-        }
-        if (!IsDocument(*plain))
+        TDirectMemoryStream plain;
+        // Room for the last block's zero bytes, so that deciphering in place never grows it.
+        plain.SetCapacity(WholeBlocks(std::size_t(std::max<std::int64_t>(size, 0))));
+        plain.LoadFromStream(Input);
+        // With the empty password the bytes are first taken as an unencrypted record
+        // stream; when they are none, as saved under the empty password's key, as other
+        // versions do.
+        if (!Password.empty() || !IsDocument(plain))
+            DecipherInPlace(plain, Password);
+        if (!IsDocument(plain))
             throw EDocumentFormatError("not a Pardolin document, or the password is wrong");
-        plain->SetPosition(0);
-        Tree.LoadFromStream(*plain);
+        plain.SetPosition(0);
+        Tree.LoadFromStream(plain);
     } catch (...) {
         Tree.Clear();
         throw;
@@ -132,14 +161,13 @@ void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiStr
 {
     TDirectMemoryStream plain;
     try {
-        // The old file's size is a good guess at the new stream's: the buffer then
-        // rarely needs to grow (and be copied) while the tree is written.
+        // The old file's size is a good guess at the new stream's; some room beyond it
+        // spares copying the whole buffer when the document has grown (room never
+        // written costs no memory).
         std::error_code ec;
         const auto oldSize = std::filesystem::file_size(FileName, ec);
-        if (!ec && oldSize > 0 && oldSize < (1u << 30)) {
-            plain.SetSize(std::int64_t(oldSize));
-            plain.SetPosition(0);
-        }
+        if (!ec && oldSize > 0 && oldSize < (1u << 30))
+            plain.SetCapacity(std::size_t(oldSize + oldSize / 8 + 4096));
         Tree.SaveToStream(plain);
         plain.SetSize(plain.Position());
     } catch (const Exception& e) {
@@ -148,11 +176,21 @@ void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiStr
     SafeReplaceFile(
         FileName,
         [&](TStream& Out) {
-            plain.SetPosition(0);
-            if (Password.empty())
+            if (Password.empty()) {
                 plain.SaveToStream(Out);
-            else
-                EncipherDocument(plain, Out, Password);
+                return;
+            }
+            // Enciphered and handed over piece by piece, so that the disk is already
+            // writing the first pieces while the last ones are enciphered.
+            plain.SetSize(std::int64_t(WholeBlocks(std::size_t(plain.Size()))));
+            auto* data = static_cast<std::uint8_t*>(plain.Memory());
+            const auto size = std::size_t(plain.Size());
+            TInPlaceCipher cipher(Password);
+            for (std::size_t at = 0; at < size; at += WritePiece) {
+                const std::size_t n = std::min(WritePiece, size - at);
+                cipher.Run(data + at, n, true);
+                Out.WriteBuffer(data + at, std::int32_t(n));
+            }
         },
         CreateOnly);
 }

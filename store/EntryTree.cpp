@@ -2,6 +2,8 @@
 
 #include "store/RecordStream.h"
 
+#include <new>
+
 TEntryTree::~TEntryTree()
 {
     Clear();
@@ -23,7 +25,7 @@ void TEntryTree::DoSaveItem(TOxMTreeItem* Item, TStream& Stream)
 void TEntryTree::DoLoadItem(TOxMTreeItem* Item, TStream& Stream)
 {
     // Owned by the node before its fields are read, so a failed read leaks nothing.
-    auto* entry = new TEntryRec;
+    auto* entry = new (FEntries.Take()) TEntryRec;
     Item->Data = entry;
     ReadEntryFields(Stream, *entry);
     TOxMTree::DoLoadItem(Item, Stream);
@@ -32,5 +34,13 @@ void TEntryTree::DoLoadItem(TOxMTreeItem* Item, TStream& Stream)
 void TEntryTree::DoDeleteItem(TOxMTreeItem* Item, void* Data)
 {
     TOxMTree::DoDeleteItem(Item, Data);
-    delete static_cast<TEntryRec*>(Data);
+    auto* entry = static_cast<TEntryRec*>(Data);
+    if (entry == nullptr || !FEntries.Owns(entry)) {
+        delete entry;
+    } else {
+        entry->~TEntryRec();
+        FEntries.Give(entry);
+    }
+    if (Count() == 0)
+        FEntries.Rewind();
 }

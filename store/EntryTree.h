@@ -6,6 +6,7 @@
 
 #include "store/EntryRec.h"
 #include "store/OxMTree.h"
+#include "store/SlotPool.h"
 
 #include <memory>
 
@@ -25,4 +26,8 @@ protected:
     void DoSaveItem(TOxMTreeItem* Item, TStream& Stream) override;
     void DoLoadItem(TOxMTreeItem* Item, TStream& Stream) override;
     void DoDeleteItem(TOxMTreeItem* Item, void* Data) override;
+
+private:
+    // The entries read from a stream; those handed to AddEntry stay separate allocations.
+    TSlotPool<TEntryRec> FEntries;
 };

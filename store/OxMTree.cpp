@@ -1,15 +1,43 @@
 #include "store/OxMTree.h"
 
+#include "store/PlainMemory.h"
+#include "store/SlotPool.h"
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+namespace {
+
+std::int32_t Int32At(const unsigned char* p)
+{
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                     std::uint32_t(p[3]) << 24);
+}
+
+// Memory: the stream when it is a plain memory stream, whose bytes are then read in
+// place; the stream calls only when four bytes are not there (and raise the error).
+std::int32_t ReadCount(TStream& Stream, TMemoryStream* Memory)
+{
+    if (Memory != nullptr) {
+        const std::int64_t at = Memory->TMemoryStream::Seek(0, TSeekOrigin::soCurrent);
+        if (at + 4 <= Memory->TMemoryStream::Size()) {
+            Memory->TMemoryStream::Seek(at + 4, TSeekOrigin::soBeginning);
+            return Int32At(static_cast<const unsigned char*>(Memory->Memory()) + at);
+        }
+    }
+    unsigned char bytes[4];
+    Stream.ReadBuffer(bytes, 4);
+    return Int32At(bytes);
+}
+
+} // namespace
 
 std::int32_t ReadInt32(TStream& Stream)
 {
-    unsigned char bytes[4];
-    Stream.ReadBuffer(bytes, 4);
-    return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-                                     std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+    return ReadCount(Stream, PlainMemoryStream(Stream));
 }
 
 void WriteInt32(TStream& Stream, std::int32_t Value)
@@ -20,13 +48,28 @@ void WriteInt32(TStream& Stream, std::int32_t Value)
     Stream.WriteBuffer(bytes, 4);
 }
 
-TOxMTree::TOxMTree() : FRoot(new TOxMTreeItem)
+// Nodes below Root come from a pool; once the tree holds no node its blocks are carved
+// again from their start.
+struct TOxMTree::TNodePool : TSlotPool<TOxMTreeItem>
+{
+};
+
+TOxMTree::TOxMTree() : FRoot(new TOxMTreeItem), FPool(std::make_unique<TNodePool>())
 {
 }
 
 TOxMTree::~TOxMTree()
 {
     delete FRoot;
+}
+
+void TOxMTree::FreeNode(TOxMTreeItem* Node) noexcept
+{
+    Node->~TOxMTreeItem();
+    if (FCount == 0)
+        FPool->Rewind();
+    else
+        FPool->Give(Node);
 }
 
 void TOxMTree::DoSaveItem(TOxMTreeItem* Item, TStream& Stream)
@@ -51,12 +94,18 @@ TOxMTreeItem* TOxMTree::AddItem(TOxMTreeItem* Parent, void* Data)
 {
     if (Parent == nullptr)
         Parent = FRoot;
-    auto node = std::make_unique<TOxMTreeItem>();
+    void* slot = FPool->Take();
+    auto* node = new (slot) TOxMTreeItem;
     node->Parent = Parent;
     node->Data = Data;
-    Parent->List.Add(node.get());
+    try {
+        Parent->List.Add(node);
+    } catch (...) {
+        FreeNode(node);
+        throw;
+    }
     ++FCount;
-    return node.release();
+    return node;
 }
 
 void TOxMTree::DeleteItem(TOxMTreeItem* Item)
@@ -76,8 +125,14 @@ void TOxMTree::DeleteItem(TOxMTreeItem* Item)
             parent->List.Remove(node);
         else
             parent->List.Delete(0);
-        std::unique_ptr<TOxMTreeItem> release(node); // freed also when the handler raises
         --FCount;
+        // Freed also when the handler raises.
+        struct TRelease
+        {
+            TOxMTree* Tree;
+            TOxMTreeItem* Node;
+            ~TRelease() { Tree->FreeNode(Node); }
+        } release{this, node};
         DoDeleteItem(node, node->Data);
         if (last)
             return;
@@ -129,12 +184,13 @@ void TOxMTree::LoadFromStream(TStream& Stream)
     // left[d] is the number of children still to read at depth d.
     std::vector<std::int32_t> left;
     TOxMTreeItem* node = FRoot;
-    left.push_back(std::max(ReadInt32(Stream), 0));
+    TMemoryStream* memory = PlainMemoryStream(Stream);
+    left.push_back(std::max(ReadCount(Stream, memory), 0));
     while (!left.empty()) {
         if (left.back() > 0) {
             --left.back();
             node = AddItem(node, nullptr);
-            const std::int32_t count = ReadInt32(Stream);
+            const std::int32_t count = ReadCount(Stream, memory);
             DoLoadItem(node, Stream);
             left.push_back(std::max(count, 0));
         } else {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct TOxMTreeItem
 {
@@ -58,8 +59,13 @@ protected:
     virtual void DoDeleteItem(TOxMTreeItem* Item, void* Data);
 
 private:
+    struct TNodePool;
+    void FreeNode(TOxMTreeItem* Node) noexcept;
+
     TOxMTreeItem* FRoot;
     std::int32_t FCount = 0;
+    // Nodes below Root come from here rather than one allocation each.
+    std::unique_ptr<TNodePool> FPool;
 };
 
 // Reads and writes the counts of the stream form.

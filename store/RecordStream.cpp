@@ -4,8 +4,12 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Wipe.h"
 #include "store/OxMTree.h"
+#include "store/PlainMemory.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -92,10 +96,60 @@ private:
 
 } // namespace
 
+namespace {
+
+std::uint32_t StoredLength(const AnsiString& Text)
+{
+    if (Text.size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw EWriteError("Text too long for the record stream");
+    return std::uint32_t(Text.size());
+}
+
+char* PutString(char* Out, const AnsiString& Text, std::uint32_t Length)
+{
+    Out[0] = char(Length);
+    Out[1] = char(Length >> 8);
+    Out[2] = char(Length >> 16);
+    Out[3] = char(Length >> 24);
+    if (Length > 0)
+        std::memcpy(Out + 4, Text.data(), Length);
+    return Out + 4 + Length;
+}
+
+// The entry straight into a memory stream's buffer (how documents are written): one
+// growth check, no staging buffer to wipe.
+void WriteEntryToMemory(TMemoryStream& Stream, const TEntryRec& Entry, std::uint8_t Folder)
+{
+    const AnsiString* fields[6] = {&Entry.SiteName, &Entry.URL,      &Entry.UserName,
+                                   &Entry.Account,  &Entry.Password, &Entry.Info};
+    const int count = Folder == 0 ? 6 : 1;
+    std::uint32_t lengths[6] = {};
+    std::uint64_t need = 1;
+    for (int i = 0; i < count; ++i) {
+        lengths[i] = StoredLength(*fields[i]);
+        need += 4 + std::uint64_t(lengths[i]);
+    }
+    const std::int64_t at = Stream.TMemoryStream::Seek(0, TSeekOrigin::soCurrent);
+    const std::int64_t end = at + std::int64_t(need);
+    if (end > Stream.TMemoryStream::Size())
+        Stream.TMemoryStream::SetSize(end);
+    char* out = static_cast<char*>(Stream.Memory()) + at;
+    *out++ = char(Folder);
+    for (int i = 0; i < count; ++i)
+        out = PutString(out, *fields[i], lengths[i]);
+    Stream.TMemoryStream::Seek(end, TSeekOrigin::soBeginning);
+}
+
+} // namespace
+
 void WriteEntryFields(TStream& Stream, const TEntryRec& Entry)
 {
-    TEntryWriter out(Stream);
     const std::uint8_t folder = Entry.StoredFolderByte();
+    if (TMemoryStream* memory = PlainMemoryStream(Stream)) {
+        WriteEntryToMemory(*memory, Entry, folder);
+        return;
+    }
+    TEntryWriter out(Stream);
     out.Byte(folder);
     out.String(Entry.SiteName);
     if (folder == 0) {
@@ -110,16 +164,32 @@ void WriteEntryFields(TStream& Stream, const TEntryRec& Entry)
 
 namespace {
 
+// The bytes before the first zero byte among the Length at Text, of which Readable may
+// be read. Most fields are short: one 16-byte comparison instead of a call.
+std::size_t TextLength(const char* Text, std::size_t Length, std::size_t Readable)
+{
+#if defined(__SSE2__)
+    if (Length <= 16 && Readable >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text));
+        const auto zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) |
+                           (1u << Length); // stops at Length when no zero comes before it
+        return std::size_t(__builtin_ctz(zeros));
+    }
+#endif
+    const void* zero = std::memchr(Text, 0, Length);
+    return zero != nullptr ? std::size_t(static_cast<const char*>(zero) - Text) : Length;
+}
+
 // The same reading straight from a memory stream's bytes (how documents are read),
 // without a virtual call per field.
 void ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
 {
     const auto* data = static_cast<const char*>(Stream.Memory());
-    const auto size = std::size_t(Stream.Size());
-    std::size_t pos = std::min(std::size_t(Stream.Position()), size);
+    const auto size = std::size_t(Stream.TMemoryStream::Size());
+    std::size_t pos = std::min(std::size_t(Stream.TMemoryStream::Seek(0, TSeekOrigin::soCurrent)), size);
     auto text = [&](AnsiString& Field) {
         if (size - pos < 4) {
-            Stream.SetPosition(std::int64_t(size));
+            Stream.TMemoryStream::Seek(std::int64_t(size), TSeekOrigin::soBeginning);
             throw EReadError();
         }
         const auto* p = reinterpret_cast<const unsigned char*>(data + pos);
@@ -127,12 +197,11 @@ void ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
                                                       std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
         pos += 4;
         if (length < 0 || std::size_t(length) > size - pos) {
-            Stream.SetPosition(std::int64_t(pos));
+            Stream.TMemoryStream::Seek(std::int64_t(pos), TSeekOrigin::soBeginning);
             throw EReadError("Invalid string length in the record stream");
         }
         const char* bytes = data + pos;
-        const void* zero = std::memchr(bytes, 0, std::size_t(length));
-        Field.assign(bytes, zero != nullptr ? static_cast<const char*>(zero) - bytes : length);
+        Field.assign(bytes, TextLength(bytes, std::size_t(length), size - pos));
         pos += std::size_t(length);
     };
     if (pos == size)
@@ -148,14 +217,14 @@ void ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
         text(Entry.Password);
         text(Entry.Info);
     }
-    Stream.SetPosition(std::int64_t(pos));
+    Stream.TMemoryStream::Seek(std::int64_t(pos), TSeekOrigin::soBeginning);
 }
 
 } // namespace
 
 void ReadEntryFields(TStream& Stream, TEntryRec& Entry)
 {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+    if (TMemoryStream* memory = PlainMemoryStream(Stream)) {
         ReadEntryFromMemory(*memory, Entry);
         return;
     }

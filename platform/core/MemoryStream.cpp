@@ -28,9 +28,14 @@ void TMemoryStream::Reserve(std::size_t NewCapacity)
     if (NewCapacity <= FCapacity)
         return;
     // Grow geometrically so that a stream written piece by piece costs linear time.
-    std::size_t capacity = std::max<std::size_t>(NewCapacity, FCapacity + FCapacity / 2);
-    capacity = std::max<std::size_t>(capacity, 256);
-    auto* memory = static_cast<unsigned char*>(std::malloc(capacity));
+    SetCapacity(std::max<std::size_t>(std::max<std::size_t>(NewCapacity, FCapacity + FCapacity / 2), 256));
+}
+
+void TMemoryStream::SetCapacity(std::size_t NewCapacity)
+{
+    if (NewCapacity <= FCapacity)
+        return;
+    auto* memory = static_cast<unsigned char*>(std::malloc(NewCapacity));
     if (memory == nullptr)
         throw std::bad_alloc();
     if (FSize > 0)
@@ -38,7 +43,7 @@ void TMemoryStream::Reserve(std::size_t NewCapacity)
     SecureWipe(FMemory, FCapacity);
     std::free(FMemory);
     FMemory = memory;
-    FCapacity = capacity;
+    FCapacity = NewCapacity;
 }
 
 std::int32_t TMemoryStream::Read(void* Buffer, std::int32_t Count)
@@ -100,8 +105,28 @@ void TMemoryStream::LoadFromStream(TStream& Source)
     const std::int64_t size = Source.Size();
     if (size > std::numeric_limits<std::int32_t>::max())
         throw EReadError("Stream too large");
-    SetSize(size);
-    Source.ReadBuffer(FMemory, static_cast<std::int32_t>(size));
+    const auto count = static_cast<std::int32_t>(size);
+    // Read straight into the buffer: zeroing the new bytes first would be one more
+    // pass over a whole document. What a failed read leaves unwritten is zeroed.
+    const std::size_t kept = std::min(FSize, std::size_t(count));
+    if (std::size_t(count) < FSize)
+        SetSize(count);
+    else
+        Reserve(std::size_t(count));
+    FSize = std::size_t(count);
+    FPosition = std::min(FPosition, FSize);
+    std::int32_t got = 0;
+    try {
+        got = count > 0 ? Source.Read(FMemory, count) : 0;
+    } catch (...) {
+        std::memset(FMemory + kept, 0, FSize - kept);
+        throw;
+    }
+    if (got != count) {
+        const std::size_t done = std::max(std::size_t(std::max(got, 0)), kept);
+        std::memset(FMemory + done, 0, FSize - std::min(done, FSize));
+        throw EReadError();
+    }
     FPosition = 0;
 }
 

@@ -22,6 +22,10 @@ public:
     void SetSize(std::int64_t NewSize) override;
 
     void Clear();
+    // Room for NewCapacity bytes without growing again (and without touching the bytes):
+    // for a stream whose final size is known or guessed before it is filled.
+    void SetCapacity(std::size_t NewCapacity);
+    std::size_t Capacity() const { return FCapacity; }
     void* Memory() { return FMemory; }
     const void* Memory() const { return FMemory; }
 

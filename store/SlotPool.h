@@ -1,0 +1,86 @@
+#pragma once
+// Slots for objects of one type, carved from blocks that double in size; a freed slot
+// is kept for the next object. A document's 100,000 nodes or entries then cost a dozen
+// allocations rather than one each, and lie side by side. The blocks are released with
+// the pool; the objects in them are constructed and destroyed by its user.
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+template <class T>
+class TSlotPool
+{
+public:
+    TSlotPool() = default;
+    TSlotPool(const TSlotPool&) = delete;
+    TSlotPool& operator=(const TSlotPool&) = delete;
+
+    // Raw memory for one T.
+    void* Take()
+    {
+        if (FFree != nullptr) {
+            TSlot* slot = FFree;
+            FFree = slot->Next;
+            return slot;
+        }
+        if (FBlock < FBlocks.size() && FUsed == FBlocks[FBlock].Size) {
+            ++FBlock;
+            FUsed = 0;
+        }
+        if (FBlock == FBlocks.size()) {
+            const std::size_t size = FBlocks.empty() ? FirstBlock : std::min(FBlocks.back().Size * 2, LargestBlock);
+            FBlocks.reserve(FBlocks.size() + 1);
+            // Not value-initialised: a slot's memory is first touched when it is taken.
+            FBlocks.push_back({std::unique_ptr<TSlot[]>(new TSlot[size]), size});
+        }
+        return &FBlocks[FBlock].Slots[FUsed++];
+    }
+
+    // Takes back the memory of a T that has been destroyed.
+    void Give(void* Slot) noexcept
+    {
+        auto* slot = static_cast<TSlot*>(Slot);
+        slot->Next = FFree;
+        FFree = slot;
+    }
+
+    // Every slot is free again: carving restarts at the first block, in address order.
+    void Rewind() noexcept
+    {
+        FFree = nullptr;
+        FBlock = 0;
+        FUsed = 0;
+    }
+
+    bool Owns(const void* Object) const noexcept
+    {
+        const auto* at = static_cast<const TSlot*>(Object);
+        const std::less<const TSlot*> before;
+        return std::any_of(FBlocks.begin(), FBlocks.end(), [&](const TBlock& Block) {
+            return !before(at, Block.Slots.get()) && before(at, Block.Slots.get() + Block.Size);
+        });
+    }
+
+private:
+    union TSlot
+    {
+        TSlot* Next;
+        alignas(T) unsigned char Bytes[sizeof(T)];
+    };
+    struct TBlock
+    {
+        std::unique_ptr<TSlot[]> Slots;
+        std::size_t Size;
+    };
+
+    static constexpr std::size_t FirstBlock = 64;
+    static constexpr std::size_t LargestBlock = 65536;
+
+    std::vector<TBlock> FBlocks;
+    TSlot* FFree = nullptr;
+    std::size_t FBlock = 0; // the block being carved
+    std::size_t FUsed = 0;  // its slots carved so far
+};
