@@ -99,6 +99,8 @@ public:
     void Record1Click();
     void OxTreeItemFocused(TCustomOxTree* Sender);
     void OxTreeMouseUp(TCustomOxTree* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+    // The Menu key and Shift+F10 on the view: the pop-up menu for the focused item, at its row.
+    void OxTreeMenuKey();
 
     void AddEntry(bool IsFolder);
     bool EditEntry();
@@ -109,6 +111,7 @@ public:
     void OxTreeDragOver(TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y, TDragState State,
                         bool& Accept);
     void OxTreeDragDrop(TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y);
+    void OxTreeEndDrag(TCustomOxTree* Sender, TDragControl* Target, std::int32_t X, std::int32_t Y);
 
     // The entry of a view item (null when the item or its node carries none).
     static TEntryRec* EntryOf(const TOxTreeItem* Item);
@@ -132,7 +135,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void CreateControls();
@@ -149,6 +151,6 @@ private:
     bool DropAcceptable(const TDragObject* Source, TOxTreeItem* Target) const;
 
     TDialogs& FDialogs;
-    // The view's client widget, whose right-button releases open the pop-up menu.
+    // The view's client widget: the view's mouse events and rows are in its coordinates.
     QWidget* FTreeViewport = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -239,15 +240,17 @@ void TLogoAppForm::ConfigureTree()
     tree->OnDragDrop = [this](TCustomOxTree* Sender, TDragObject* Source, std::int32_t X, std::int32_t Y) {
         OxTreeDragDrop(Sender, Source, X, Y);
     };
-    // A refused or cancelled drag drops nothing; the dragged item is forgotten all the same, so
-    // that it is never used after it may have been deleted.
-    tree->OnEndDrag = [this](TCustomOxTree*, TDragControl*, std::int32_t, std::int32_t) {
-        DraggedItem = nullptr;
+    tree->OnEndDrag = [this](TCustomOxTree* Sender, TDragControl* Target, std::int32_t X, std::int32_t Y) {
+        OxTreeEndDrag(Sender, Target, X, Y);
     };
-    // The pop-up menu opens after the right button's release has picked the current item (the
-    // platform would open it on the press).
-    tree->setContextMenuPolicy(Qt::PreventContextMenu);
-    tree->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
     FTreeViewport = tree->viewport();
-    FTreeViewport->installEventFilter(this);
+    // The pop-up menu opens from OxTreeMouseUp, after the right button's release has chosen the
+    // current item; the context-menu request that Qt makes of the press goes nowhere.
+    tree->setContextMenuPolicy(Qt::PreventContextMenu);
+    FTreeViewport->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The keyboard's way to the same menu, while the view has the focus.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* shortcut = new QShortcut(keys, tree, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, &TLogoAppForm::OxTreeMenuKey);
+    }
 }

@@ -8,8 +8,9 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QToolButton>
+
+#include <algorithm>
 
 TEntryRec* TLogoAppForm::EntryOf(const TOxTreeItem* Item)
 {
@@ -62,19 +63,25 @@ void TLogoAppForm::OxTreeMouseUp(TCustomOxTree*, TMouseButton Button, TShiftStat
     TItemPart part = ipOther;
     CurrentItem = OxTree->GetItemAt(X, Y, section, part);
     UpdateRecordControls();
+    // The menu belongs to the view: a release dragged off it opens none.
+    if (FTreeViewport->rect().contains(X, Y))
+        PopupMenu->popup(FTreeViewport->mapToGlobal(QPoint(X, Y)));
 }
 
-bool TLogoAppForm::eventFilter(QObject* Watched, QEvent* Event)
+void TLogoAppForm::OxTreeMenuKey()
 {
-    if (Watched == FTreeViewport && FTreeViewport != nullptr && Event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(Event);
-        if (mouse->button() == Qt::RightButton) {
-            const QPoint at = mouse->globalPosition().toPoint();
-            QMetaObject::invokeMethod(
-                this, [this, at] { PopupMenu->popup(at); }, Qt::QueuedConnection);
-        }
+    TOxTreeItem* item = OxTree->ItemFocused();
+    CurrentItem = item;
+    UpdateRecordControls();
+    QPoint at(0, OxTree->ShowColumns() ? OxTree->HeaderHeight() : 0);
+    if (item != nullptr) {
+        OxTree->EnsureVisible(item);
+        const TRect row = OxTree->GetRowRect(item->VisibleIndex() - OxTree->TopIndex());
+        // Just below the row, so that the item stays in sight; a last row cut off by the
+        // bottom edge gets the menu inside the view.
+        at = QPoint(row.Left, std::min<int>(row.Bottom, FTreeViewport->height() - 1));
     }
-    return QMainWindow::eventFilter(Watched, Event);
+    PopupMenu->popup(FTreeViewport->mapToGlobal(at));
 }
 
 void TLogoAppForm::AddEntry(bool IsFolder)
@@ -206,5 +213,12 @@ void TLogoAppForm::OxTreeDragDrop(TCustomOxTree*, TDragObject* Source, std::int3
                           target == nullptr ? nullptr : static_cast<TOxMTreeItem*>(target->Data));
         Modified = true;
     }
+    DraggedItem = nullptr;
+}
+
+void TLogoAppForm::OxTreeEndDrag(TCustomOxTree*, TDragControl*, std::int32_t, std::int32_t)
+{
+    // A refused or cancelled drag drops nothing; the dragged item is forgotten all the same, so
+    // that it is never used after it may have been deleted.
     DraggedItem = nullptr;
 }

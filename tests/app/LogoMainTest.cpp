@@ -612,31 +612,127 @@ TEST_F(MainWindow, FocusAndTheRecordMenuPickTheCurrentItem)
     ExpectRecordControls(false);
 }
 
-TEST_F(MainWindow, RightClickPicksTheItemUnderThePointer)
+TEST_F(MainWindow, RightButtonReleaseChoosesTheItemThenOpensThePopupMenu)
 {
-    AddFolder("Banks");
+    TOxTreeItem* folder = AddFolder("Banks");
     TOxTreeItem* record = AddRecord({"Bank"});
     // Window activation settles first: the platform closes pop-ups when the active window changes.
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QWidget* viewport = Form->OxTree->viewport();
-    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(30, RowY(1)));
-    EXPECT_EQ(Form->CurrentItem, record);
-    ExpectRecordControls(true);
-    QCoreApplication::processEvents(); // the menu opens after the release
-    EXPECT_TRUE(Form->PopupMenu->isVisible());
-    Form->PopupMenu->hide();
+    QMenu* menu = Form->PopupMenu;
+    int shows = 0;
+    TOxTreeItem* currentAtShow = record;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+        ++shows;
+        currentAtShow = Form->CurrentItem;
+    });
 
+    // Pressed on the record, released on the folder: the release chooses, and only then the menu
+    // opens, where the pointer is.
+    QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(30, RowY(1)));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(Form->CurrentItem, record);
+    const QPoint release(40, RowY(0));
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, release);
+    EXPECT_EQ(Form->CurrentItem, folder);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(currentAtShow, folder);
+    ExpectRecordControls(true);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), viewport->mapToGlobal(release));
+    menu->hide();
+
+    // Empty space: no current item, the menu still offers the new entries.
     QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(30, RowY(5)));
     EXPECT_EQ(Form->CurrentItem, nullptr);
+    EXPECT_EQ(currentAtShow, nullptr);
     ExpectRecordControls(false);
-    QCoreApplication::processEvents();
-    Form->PopupMenu->hide();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(Form->NewFoldPopItem->isEnabled());
+    menu->hide();
 
-    // Other buttons leave the current item alone.
+    // A release dragged off the view chooses as usual but opens no menu.
+    QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(30, RowY(1)));
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(30, viewport->height() + 20));
+    EXPECT_EQ(Form->CurrentItem, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(shows, 2);
+
+    // Other buttons leave the current item alone and open nothing.
     Form->CurrentItem = record;
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(30, RowY(5)));
     EXPECT_EQ(Form->CurrentItem, record);
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(MainWindow, MenuKeyAndShiftF10OpenThePopupMenuForTheFocusedItem)
+{
+    TOxTreeItem* folder = AddFolder("Banks");
+    Form->CurrentItem = nullptr;
+    std::vector<TOxTreeItem*> records;
+    for (int i = 0; i < 30; ++i) // top-level records, more than one page
+        records.push_back(AddRecord({"Bank"}));
+    TOxTree* tree = Form->OxTree;
+    QWidget* viewport = tree->viewport();
+    QMenu* menu = Form->PopupMenu;
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+
+    const struct
+    {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        TOxTreeItem* Focused;
+    } cases[] = {
+        {Qt::Key_Menu, Qt::NoModifier, records.back()}, // scrolled out of sight first
+        {Qt::Key_F10, Qt::ShiftModifier, folder},
+        {Qt::Key_Menu, Qt::NoModifier, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.Key | c.Modifiers).toString().toStdString());
+        tree->SetItemFocused(c.Focused);
+        // The focused item out of sight: the key brings it back.
+        tree->VScrollCommand(c.Focused == folder ? TCustomOxTree::SB_BOTTOM : TCustomOxTree::SB_TOP, 0);
+        if (c.Focused != nullptr)
+            ASSERT_EQ(tree->VisibleRows().IndexOf(c.Focused), -1);
+        Form->CurrentItem = records[3];
+        tree->setFocus();
+        QTest::keyClick(tree, c.Key, c.Modifiers);
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_EQ(Form->CurrentItem, c.Focused);
+        ExpectRecordControls(c.Focused != nullptr);
+        TRect row{0, tree->HeaderHeight(), viewport->width(), tree->HeaderHeight()};
+        if (c.Focused != nullptr) {
+            const int index = c.Focused->VisibleIndex() - tree->TopIndex();
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, tree->PageRows());
+            row = tree->GetRowRect(index);
+        }
+        // The menu's corner lies on the item's row or just below it.
+        const QRect rowOnScreen(viewport->mapToGlobal(QPoint(row.Left, row.Top)),
+                                viewport->mapToGlobal(QPoint(row.Right, row.Bottom)));
+        EXPECT_TRUE(rowOnScreen.contains(menu->pos())) << menu->pos().x() << "," << menu->pos().y();
+        menu->hide();
+    }
+
+    // F10 without Shift is not the menu's key.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F10);
+    EXPECT_FALSE(menu->isVisible());
+
+    // The menu opened from the keyboard is worked from the keyboard: New folder goes into the
+    // focused folder.
+    tree->SetItemFocused(folder);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Menu);
+    ASSERT_TRUE(menu->isVisible());
+    Dialogs.AnswerInput(QStringLiteral("Savings"));
+    QTest::keyClick(menu, Qt::Key_F);
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_EQ(folder->ChildCount(), 1);
+    EXPECT_EQ(folder->Child(0)->Text(), AnsiString("Savings"));
+    ExpectInStep();
 }
 
 TEST_F(MainWindow, DropsOntoFoldersAndEmptySpace)
