@@ -152,6 +152,50 @@ TEST_F(DocumentFile, MatchesAnIndependentIdeaBothWays)
     }
 }
 
+TEST_F(DocumentFile, LargeFilesMatchTheIndependentIdeaAndReadBack)
+{
+    // Over 2 MiB and not a whole number of chunks: the save enciphers and writes it in
+    // several pieces, the open deciphers it where it was read.
+    TEntryTree tree;
+    FillSample(tree, 300);
+    for (int i = 0; i < 3; ++i)
+        tree.AddEntry(nullptr, Record("big" + std::to_string(i), "", "", "", "", std::string(800001, char('a' + i))));
+    const std::string plain = SaveTree(tree);
+    ASSERT_GT(plain.size(), 2u << 20);
+    ASSERT_NE(plain.size() % 8, 0u);
+    for (const std::string& password : {std::string("large"), std::string()}) {
+        SCOPED_TRACE(password);
+        const std::string name = Path("large.pdl");
+        SaveDocumentFile(name, tree, password);
+        EXPECT_EQ(ReadFile(name), password.empty() ? plain : Gcrypt(plain, password, true));
+        TEntryTree back;
+        LoadDocumentFile(name, back, password);
+        EXPECT_EQ(SaveTree(back), plain);
+    }
+}
+
+TEST_F(DocumentFile, InputDeliveringLessThanItsSizeFailsTheOpen)
+{
+    // A file that shrinks while it is read: the size promised more than the read gives.
+    class TShortStream : public TMemoryStream
+    {
+    public:
+        std::int32_t Read(void* Buffer, std::int32_t Count) override
+        {
+            return TMemoryStream::Read(Buffer, std::min(Count, std::int32_t(Size() / 2)));
+        }
+    };
+    TEntryTree tree;
+    FillSample(tree, 2);
+    for (const std::string& password : {std::string("pw"), std::string()}) {
+        TShortStream in;
+        Fill(in, Encode(tree, password));
+        TEntryTree back;
+        EXPECT_THROW(ReadDocument(in, back, password), EReadError);
+        EXPECT_EQ(back.Count(), 0);
+    }
+}
+
 TEST_F(DocumentFile, WrongPasswordsNeverOpen)
 {
     TEntryTree tree;

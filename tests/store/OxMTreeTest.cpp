@@ -122,6 +122,43 @@ TEST_F(MTreeTest, DeletionOrderIsChildrenFirstFirstChildFirst)
     EXPECT_EQ(tree.Count(), 0);
 }
 
+TEST_F(MTreeTest, FreedNodesAreReusedWithoutDisturbingTheTree)
+{
+    // Enough nodes for several blocks of node memory; deleting some, adding others and
+    // clearing must leave every remaining node whole.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<TOxMTreeItem*> top;
+        for (int i = 0; i < 100; ++i) {
+            top.push_back(tree.AddItem(nullptr, D(i)));
+            for (int j = 0; j < 3; ++j)
+                tree.AddItem(top.back(), D(100 + j));
+        }
+        for (int i = 0; i < 100; i += 2)
+            tree.DeleteItem(top[std::size_t(i)]);
+        for (int i = 1; i < 100; i += 2)
+            tree.AddItem(top[std::size_t(i)], D(103));
+        EXPECT_EQ(tree.Count(), 50 * 5);
+        int index = 0;
+        for (TOxMTreeItem* item : TOxListOf<TOxMTreeItem>(tree.Root()->List)) {
+            EXPECT_EQ(item->Parent, tree.Root());
+            EXPECT_EQ(item->Data, D(2 * index + 1));
+            ASSERT_EQ(item->List.Count(), 4);
+            for (int j = 0; j < 4; ++j) {
+                auto* child = static_cast<TOxMTreeItem*>(item->List.Get(j));
+                EXPECT_EQ(child->Parent, item);
+                EXPECT_EQ(child->Data, D(100 + j));
+                EXPECT_EQ(child->List.Count(), 0);
+            }
+            ++index;
+        }
+        log.clear();
+        tree.Clear();
+        EXPECT_EQ(log.size(), 250u);
+        EXPECT_EQ(tree.Count(), 0);
+    }
+}
+
 TEST_F(MTreeTest, MoveToAppendsUnderTheNewParent)
 {
     TOxMTreeItem* x = tree.AddItem(nullptr, D(1));

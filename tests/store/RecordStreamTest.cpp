@@ -46,6 +46,14 @@ void LoadForwarded(TEntryTree& tree, const std::string& bytes)
     tree.LoadFromStream(forwarding);
 }
 
+std::string SaveForwarded(TOxMTree& tree)
+{
+    TDirectMemoryStream s;
+    TForwardingStream forwarding(s);
+    tree.SaveToStream(forwarding);
+    return Bytes(s);
+}
+
 TEST(RecordStream, ExampleDocumentWritesAndReadsByteExact)
 {
     TEntryTree tree;
@@ -99,6 +107,39 @@ TEST(RecordStream, EveryFieldRoundTripsInOrderWithTwoFolders)
     TEntryTree forwarded;
     LoadForwarded(forwarded, bytes);
     EXPECT_EQ(SaveTree(forwarded), bytes);
+    EXPECT_EQ(SaveForwarded(tree), bytes);
+}
+
+TEST(RecordStream, EntriesReadAndEntriesAddedMixInOneTree)
+{
+    // Entries read from a stream and entries handed over by the caller are owned in two
+    // ways; deleting, re-reading and saving must keep both straight.
+    TEntryTree source;
+    FillSample(source, 150); // 300 nodes: more than one block of read entries
+    const std::string bytes = SaveTree(source);
+    TEntryTree expected; // every odd folder of the sample, then the added ones
+    for (int i = 1; i < 150; i += 2) {
+        const std::string n = std::to_string(i);
+        TOxMTreeItem* f = expected.AddEntry(nullptr, Folder("F" + n));
+        expected.AddEntry(f, Record("Site" + n, "https://example.org/" + n, "user" + n, "acct" + n, "pw" + n,
+                                    "line one\r\nline two " + n));
+    }
+    for (int i = 0; i < 75; ++i)
+        expected.AddEntry(expected.AddEntry(nullptr, Folder("New" + std::to_string(i))), Record("Added"));
+    const std::string want = SaveTree(expected);
+
+    TEntryTree tree;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Load(tree, bytes);
+        ASSERT_EQ(tree.Count(), 300);
+        for (int i = 0; i < 75; ++i) // each deletion moves the next even folder to index i
+            tree.DeleteItem(Child(tree.Root(), i));
+        for (int i = 0; i < 75; ++i)
+            tree.AddEntry(tree.AddEntry(nullptr, Folder("New" + std::to_string(i))), Record("Added"));
+        EXPECT_TRUE(SaveTree(tree) == want);
+        tree.Clear();
+    }
 }
 
 TEST(RecordStream, StringIsCutAtItsFirstZeroByteAndTheRestIsSkipped)
