@@ -842,6 +842,24 @@ TEST_F(MainWindow, DraggingWithTheMouse)
     EXPECT_EQ(record->Parent(), savings);
     EXPECT_TRUE(Form->Modified);
     ExpectInStep();
+
+    // The record over a folder that would take it, then Escape: nothing moves, the dragged item
+    // is forgotten.
+    Form->Modified = false;
+    const int recordRow = record->VisibleIndex() - Form->OxTree->TopIndex();
+    at = textPoint(record, recordRow);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseMove(viewport, at + QPoint(3, 4));
+    ASSERT_TRUE(drags.Active());
+    EXPECT_EQ(Form->DraggedItem, record);
+    QTest::mouseMove(viewport, QPoint(at.x(), RowY(0)));
+    QTest::keyClick(viewport, Qt::Key_Escape);
+    EXPECT_FALSE(drags.Active());
+    EXPECT_EQ(Form->DraggedItem, nullptr);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(at.x(), RowY(0)));
+    EXPECT_EQ(record->Parent(), savings);
+    EXPECT_FALSE(Form->Modified);
+    ExpectInStep();
 }
 
 } // namespace
