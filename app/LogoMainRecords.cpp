@@ -77,8 +77,8 @@ void TLogoAppForm::OxTreeMenuKey()
     if (item != nullptr) {
         OxTree->EnsureVisible(item);
         const TRect row = OxTree->GetRowRect(item->VisibleIndex() - OxTree->TopIndex());
-        // Just below the row, so that the item stays in sight; a last row cut off by the
-        // bottom edge gets the menu inside the view.
+        // On the row's bottom edge, so that the item stays in sight; a last row cut off by the
+        // view's bottom gets the menu inside the view.
         at = QPoint(row.Left, std::min<int>(row.Bottom, FTreeViewport->height() - 1));
     }
     PopupMenu->popup(FTreeViewport->mapToGlobal(at));

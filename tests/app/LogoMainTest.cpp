@@ -709,7 +709,7 @@ TEST_F(MainWindow, MenuKeyAndShiftF10OpenThePopupMenuForTheFocusedItem)
             ASSERT_LT(index, tree->PageRows());
             row = tree->GetRowRect(index);
         }
-        // The menu's corner lies on the item's row or just below it.
+        // The menu's corner lies on the item's row (the top of the rows without an item).
         const QRect rowOnScreen(viewport->mapToGlobal(QPoint(row.Left, row.Top)),
                                 viewport->mapToGlobal(QPoint(row.Right, row.Bottom)));
         EXPECT_TRUE(rowOnScreen.contains(menu->pos())) << menu->pos().x() << "," << menu->pos().y();
