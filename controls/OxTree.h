@@ -6,9 +6,10 @@
 // The class spans several files by concern: OxTreeItem.cpp (items), OxTreeItems.cpp
 // (collection and walks), OxTreeStream.cpp (the "Data" format and the text export),
 // OxTreeCore.cpp (properties, lock, focus and selection), OxTreeRows.cpp (rows, scrolling,
-// hit tests), OxTreeHeader.cpp (header coupling), OxTreePaint.cpp (the paint pass),
-// OxTreePaintRow.cpp (a row's cells, the main cell), OxTreeMouse.cpp (mouse and selection),
-// OxTreeMouseHints.cpp (line hints), OxTreeDrag.cpp (drag and drop) and OxTreeKeys.cpp (keys).
+// hit tests), OxTreeScroll.cpp (a line scroll that moves pixels), OxTreeHeader.cpp (header
+// coupling), OxTreePaint.cpp (the paint pass), OxTreePaintRow.cpp (a row's cells, the main
+// cell), OxTreeMouse.cpp (mouse and selection), OxTreeMouseHints.cpp (line hints),
+// OxTreeDrag.cpp (drag and drop) and OxTreeKeys.cpp (keys).
 
 #include "base/OxList.h"
 #include "controls/OxHeader.h"
@@ -740,6 +741,24 @@ private:
     void ReleaseAfterException() noexcept;
     bool UpdateHScrollBar();
     bool UpdateVScrollBar();
+    // A TopIndex change that is the whole refresh: InvalidateTree moves the pixels of the rows
+    // that stay on screen instead of repainting them (OxTreeScroll.cpp). The plan is made and
+    // dropped within one SetTopIndex.
+    struct TRowScroll
+    {
+        bool Pending = false;
+        std::int32_t Rows = 0; // old TopIndex - new: positive moves the pixels down
+        std::int32_t NewTop = 0;
+        std::int32_t Top = 0;
+        std::int32_t Width = 0;
+        std::int32_t Height = 0;
+        std::int32_t LineHeight = 0;
+        std::int32_t LeftPosition = 0;
+        TOxTreeItem* HotItem = nullptr;
+    };
+    bool PlanRowScroll(std::int32_t NewTop, TOxTreeItem* OldHot);
+    bool ScrollRowPixels();
+    TRowScroll FRowScroll;
     void BuildVisibleOrder() const;
     void ForgetItem(TOxTreeItem* Item);
     // An item's width may have grown: measured now, or once at the release of the lock.

@@ -74,6 +74,15 @@ void TCustomOxTree::RebuildRows(std::int32_t NewTop)
 
 void TCustomOxTree::SetTopIndex(std::int32_t Value)
 {
+    // Only a scroll that is the whole refresh may move pixels: anything else waiting for the
+    // refresh counts on the rows being repainted. The plan ends with this call.
+    const bool alone = FUpdateCount == 0 && !FInEndUpdate && !UpdatePending;
+    struct TPlanEnd
+    {
+        TRowScroll& Plan;
+        ~TPlanEnd() { Plan.Pending = false; }
+    } planEnd{FRowScroll};
+    TOxTreeItem* const hot = FHotItem;
     TOxTreeLock lock(this);
     FHotItem = nullptr;
     if (FReading) {
@@ -87,7 +96,8 @@ void TCustomOxTree::SetTopIndex(std::int32_t Value)
         if (Value != FTopIndex) {
             UpdatePending = true;
             RowsDirty = true;
-            RepaintAll = true;
+            if (!alone || !PlanRowScroll(Value, hot))
+                RepaintAll = true;
             RebuildRows(Value);
         }
         const QSignalBlocker block(verticalScrollBar());
@@ -206,6 +216,13 @@ void TCustomOxTree::InvalidateTree()
     if (FIsUpdating) {
         UpdatePending = true;
         return;
+    }
+    if (FRowScroll.Pending) {
+        if (ScrollRowPixels()) {
+            Update();
+            return;
+        }
+        RepaintAll = true;
     }
     const std::int32_t top = ShowColumns() ? HeaderHeight() : 0;
     if (RepaintAll || (FVerticalLines && ShowColumns())) {
