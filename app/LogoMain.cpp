@@ -24,7 +24,6 @@ TLogoAppForm::~TLogoAppForm()
     // The view's items point into the record tree, whose entries only FreeEntry releases.
     OxTree->Items()->Clear();
     RecordTree.Clear();
-    FTreeViewport->removeEventFilter(this);
     FTreeViewport = nullptr;
     delete OxTree;
     OxTree = nullptr;
