@@ -238,6 +238,20 @@ TEST_P(TreeScrollLooks, AfterAScrollTheWindowShowsAFullRepaint)
              LineUp();
          }},
         {"three down", [this] { Tree->SetTopIndex(Tree->TopIndex() + 3); }},
+        {"a drag at the bottom edge, accepted",
+         [this] {
+             const std::int32_t top = Tree->TopIndex();
+             Tree->DragOverScroll(nullptr, 10, Tree->ClientHeight() - 2, true);
+             EXPECT_EQ(top + 1, Tree->TopIndex());
+             EXPECT_EQ(Tree->GetItemAtY(Tree->ClientHeight() - 2), Tree->DropTarget());
+         }},
+        {"a drag at the top edge, refused",
+         [this] {
+             const std::int32_t top = Tree->TopIndex();
+             Tree->DragOverScroll(nullptr, 10, RowsTop() + 1, false);
+             EXPECT_EQ(top - 1, Tree->TopIndex());
+             EXPECT_EQ(Tree->VisibleRows().Get(0), Tree->DropTarget());
+         }},
         {"two rows before the last position, unpainted",
          [this, last] {
              Tree->SetTopIndex(last - 2);
