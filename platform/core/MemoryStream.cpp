@@ -17,10 +17,10 @@ TMemoryStream::~TMemoryStream()
 
 void TMemoryStream::Clear()
 {
-    SecureWipe(FMemory, FCapacity);
+    SecureWipe(FMemory, FUsed);
     std::free(FMemory);
     FMemory = nullptr;
-    FSize = FCapacity = FPosition = 0;
+    FSize = FCapacity = FPosition = FUsed = 0;
 }
 
 void TMemoryStream::Reserve(std::size_t NewCapacity)
@@ -40,10 +40,11 @@ void TMemoryStream::SetCapacity(std::size_t NewCapacity)
         throw std::bad_alloc();
     if (FSize > 0)
         std::memcpy(memory, FMemory, FSize);
-    SecureWipe(FMemory, FCapacity);
+    SecureWipe(FMemory, FUsed);
     std::free(FMemory);
     FMemory = memory;
     FCapacity = NewCapacity;
+    FUsed = FSize;
 }
 
 std::int32_t TMemoryStream::Read(void* Buffer, std::int32_t Count)
@@ -67,6 +68,7 @@ std::int32_t TMemoryStream::Write(const void* Buffer, std::int32_t Count)
     std::memcpy(FMemory + FPosition, Buffer, std::size_t(Count));
     FPosition = end;
     FSize = std::max(FSize, end);
+    FUsed = std::max(FUsed, FSize);
     return Count;
 }
 
@@ -96,6 +98,7 @@ void TMemoryStream::SetSize(std::int64_t NewSize)
     else if (size < FSize)
         SecureWipe(FMemory + size, FSize - size);
     FSize = size;
+    FUsed = std::max(FUsed, FSize);
     FPosition = std::min(FPosition, FSize);
 }
 
@@ -114,6 +117,7 @@ void TMemoryStream::LoadFromStream(TStream& Source)
     else
         Reserve(std::size_t(count));
     FSize = std::size_t(count);
+    FUsed = std::max(FUsed, FSize);
     FPosition = std::min(FPosition, FSize);
     std::int32_t got = 0;
     try {

@@ -41,4 +41,7 @@ private:
     std::size_t FSize = 0;
     std::size_t FCapacity = 0;
     std::size_t FPosition = 0;
+    // The largest FSize since the buffer was taken: nothing past it was ever written,
+    // so a wipe stops there (and never touches pages of spare room for the first time).
+    std::size_t FUsed = 0;
 };
