@@ -75,7 +75,8 @@ private:
 void DecipherInPlace(TMemoryStream& Buffer, const AnsiString& Password)
 {
     Buffer.SetSize(std::int64_t(WholeBlocks(std::size_t(Buffer.Size()))));
-    TInPlaceCipher(Password).Run(static_cast<std::uint8_t*>(Buffer.Memory()), std::size_t(Buffer.Size()), false);
+    TInPlaceCipher(Password).Run(static_cast<std::uint8_t*>(Buffer.Memory()), std::size_t(Buffer.Size()),
+                                 false);
 }
 
 bool IsDocument(TMemoryStream& Plain)

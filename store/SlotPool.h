@@ -10,8 +10,7 @@
 #include <memory>
 #include <vector>
 
-template <class T>
-class TSlotPool
+template <class T> class TSlotPool
 {
 public:
     TSlotPool() = default;
@@ -31,7 +30,8 @@ public:
             FUsed = 0;
         }
         if (FBlock == FBlocks.size()) {
-            const std::size_t size = FBlocks.empty() ? FirstBlock : std::min(FBlocks.back().Size * 2, LargestBlock);
+            const std::size_t size =
+                FBlocks.empty() ? FirstBlock : std::min(FBlocks.back().Size * 2, LargestBlock);
             FBlocks.reserve(FBlocks.size() + 1);
             // Not value-initialised: a slot's memory is first touched when it is taken.
             FBlocks.push_back({std::unique_ptr<TSlot[]>(new TSlot[size]), size});
@@ -65,8 +65,7 @@ public:
     }
 
 private:
-    union TSlot
-    {
+    union TSlot {
         TSlot* Next;
         alignas(T) unsigned char Bytes[sizeof(T)];
     };

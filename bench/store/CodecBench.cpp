@@ -204,7 +204,13 @@ struct TCleanUp
 
 BENCHMARK(DocumentSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileReadIdeaPass)->Name("DocumentSave_FileReadIdeaPass")->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentSaveNewProcess)->Name("DocumentSave_NewProcess")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentSaveNewProcess)
+    ->Name("DocumentSave_NewProcess")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileReadIdeaPass)->Name("DocumentOpen_FileReadIdeaPass")->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentOpenNewProcess)->Name("DocumentOpen_NewProcess")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentOpenNewProcess)
+    ->Name("DocumentOpen_NewProcess")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -159,7 +159,8 @@ TEST_F(DocumentFile, LargeFilesMatchTheIndependentIdeaAndReadBack)
     TEntryTree tree;
     FillSample(tree, 300);
     for (int i = 0; i < 3; ++i)
-        tree.AddEntry(nullptr, Record("big" + std::to_string(i), "", "", "", "", std::string(800001, char('a' + i))));
+        tree.AddEntry(nullptr,
+                      Record("big" + std::to_string(i), "", "", "", "", std::string(800001, char('a' + i))));
     const std::string plain = SaveTree(tree);
     ASSERT_GT(plain.size(), 2u << 20);
     ASSERT_NE(plain.size() % 8, 0u);
