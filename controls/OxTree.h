@@ -266,6 +266,19 @@ private:
     void CopyFields(const TOxTreeItem& Source);
     TOxList& ChildList();
     void ReserveColumnTexts(std::int32_t Count);
+    // Starts loading the hot fields of Parent's child Index, when Index < Count, while a walk
+    // is still busy with an earlier child: a large tree's items are not in the cache, and a
+    // walk that waits for each in turn pays the full memory latency per item.
+    // How far ahead: enough children to cover the latency with the work on those between.
+    static constexpr std::int32_t PrefetchAhead = 8;
+    static void PrefetchChild(const TOxTreeItem* Parent, std::int32_t Index, std::int32_t Count)
+    {
+        if (Index >= Count)
+            return;
+        const auto* item = static_cast<const TOxTreeItem*>(Parent->FChildList->Get(Index));
+        __builtin_prefetch(item);
+        __builtin_prefetch(&item->FCollection);
+    }
 
     std::int32_t FImageIndex = -1;
     std::int32_t FStateImageIndex = -1;

@@ -429,6 +429,7 @@ void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive)
         while (!stack.empty()) {
             Frame& f = stack.back();
             if (Recursive && f.Next < f.Item->ChildCount()) {
+                PrefetchChild(f.Item, f.Next + PrefetchAhead, f.Item->ChildCount());
                 TOxTreeItem* child = f.Item->Child(f.Next++);
                 child->ExpandOne(Expanding, proceed);
                 if (proceed)

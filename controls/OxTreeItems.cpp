@@ -262,27 +262,32 @@ void TCustomOxTree::BuildVisibleOrder() const
 {
     FVisOrder.clear();
     FVisLevels.clear();
+    // Room for every item at once: growing by doubling copies and faults in the arrays again.
+    FVisOrder.reserve(std::size_t(FItems->Count()));
+    FVisLevels.reserve(std::size_t(FItems->Count()));
     struct Frame
     {
         TOxTreeItem* Item;
         std::int32_t Next;
+        std::int32_t Count;
     };
     TOxTreeItem* root = FItems->RootItem();
     std::vector<Frame> stack;
     if (root->Expanded())
-        stack.push_back({root, 0});
+        stack.push_back({root, 0, root->ChildCount()});
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.Next >= f.Item->ChildCount()) {
+        if (f.Next >= f.Count) {
             stack.pop_back();
             continue;
         }
+        TOxTreeItem::PrefetchChild(f.Item, f.Next + TOxTreeItem::PrefetchAhead, f.Count);
         TOxTreeItem* item = f.Item->Child(f.Next++);
         item->FVisPos = static_cast<std::int32_t>(FVisOrder.size());
         FVisOrder.push_back(item);
         FVisLevels.push_back(static_cast<std::int32_t>(stack.size()));
         if (item->Expanded())
-            stack.push_back({item, 0});
+            stack.push_back({item, 0, item->ChildCount()});
     }
     FVisOrderValid = true;
 }
