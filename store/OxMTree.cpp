@@ -40,12 +40,24 @@ std::int32_t ReadInt32(TStream& Stream)
     return ReadCount(Stream, PlainMemoryStream(Stream));
 }
 
-void WriteInt32(TStream& Stream, std::int32_t Value)
+namespace {
+
+void WriteCount(TStream& Stream, TMemoryStream* Memory, std::int32_t Value)
 {
     const auto v = static_cast<std::uint32_t>(Value);
     const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                     static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    Stream.WriteBuffer(bytes, 4);
+    if (Memory != nullptr)
+        std::memcpy(Memory->WritePointer(4), bytes, 4);
+    else
+        Stream.WriteBuffer(bytes, 4);
+}
+
+} // namespace
+
+void WriteInt32(TStream& Stream, std::int32_t Value)
+{
+    WriteCount(Stream, PlainMemoryStream(Stream), Value);
 }
 
 // Nodes below Root come from a pool; once the tree holds no node its blocks are carved
@@ -163,13 +175,14 @@ void TOxMTree::SaveToStream(TStream& Stream)
     // depth is reached through Parent, so the stack holds one integer per level.
     std::vector<std::int32_t> next;
     TOxMTreeItem* node = FRoot;
-    WriteInt32(Stream, node->List.Count());
+    TMemoryStream* memory = PlainMemoryStream(Stream);
+    WriteCount(Stream, memory, node->List.Count());
     next.push_back(0);
     while (!next.empty()) {
         std::int32_t& index = next.back();
         if (index < node->List.Count()) {
             node = static_cast<TOxMTreeItem*>(node->List.Get(index++));
-            WriteInt32(Stream, node->List.Count());
+            WriteCount(Stream, memory, node->List.Count());
             DoSaveItem(node, Stream);
             next.push_back(0);
         } else {

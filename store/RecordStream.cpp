@@ -117,7 +117,7 @@ char* PutString(char* Out, const AnsiString& Text, std::uint32_t Length)
 }
 
 // The entry straight into a memory stream's buffer (how documents are written): one
-// growth check, no staging buffer to wipe.
+// growth check, no staging buffer to wipe. Every byte of the room taken is written.
 void WriteEntryToMemory(TMemoryStream& Stream, const TEntryRec& Entry, std::uint8_t Folder)
 {
     const AnsiString* fields[6] = {&Entry.SiteName, &Entry.URL,      &Entry.UserName,
@@ -129,15 +129,10 @@ void WriteEntryToMemory(TMemoryStream& Stream, const TEntryRec& Entry, std::uint
         lengths[i] = StoredLength(*fields[i]);
         need += 4 + std::uint64_t(lengths[i]);
     }
-    const std::int64_t at = Stream.TMemoryStream::Seek(0, TSeekOrigin::soCurrent);
-    const std::int64_t end = at + std::int64_t(need);
-    if (end > Stream.TMemoryStream::Size())
-        Stream.TMemoryStream::SetSize(end);
-    char* out = static_cast<char*>(Stream.Memory()) + at;
+    char* out = reinterpret_cast<char*>(Stream.WritePointer(std::size_t(need)));
     *out++ = char(Folder);
     for (int i = 0; i < count; ++i)
         out = PutString(out, *fields[i], lengths[i]);
-    Stream.TMemoryStream::Seek(end, TSeekOrigin::soBeginning);
 }
 
 } // namespace

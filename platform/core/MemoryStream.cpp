@@ -72,6 +72,19 @@ std::int32_t TMemoryStream::Write(const void* Buffer, std::int32_t Count)
     return Count;
 }
 
+unsigned char* TMemoryStream::WritePointer(std::size_t Count)
+{
+    const std::size_t end = FPosition + Count;
+    Reserve(end);
+    if (FPosition > FSize)
+        std::memset(FMemory + FSize, 0, FPosition - FSize);
+    unsigned char* at = FMemory + FPosition;
+    FPosition = end;
+    FSize = std::max(FSize, end);
+    FUsed = std::max(FUsed, FSize);
+    return at;
+}
+
 std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
 {
     std::int64_t base = 0;

@@ -26,6 +26,10 @@ public:
     // for a stream whose final size is known or guessed before it is filled.
     void SetCapacity(std::size_t NewCapacity);
     std::size_t Capacity() const { return FCapacity; }
+    // Where the caller writes exactly Count bytes at the position, as one Write of them
+    // would (the stream grows over them, a gap before them is zeroed, the position moves
+    // past them), without copying them from a buffer of its own first.
+    unsigned char* WritePointer(std::size_t Count);
     void* Memory() { return FMemory; }
     const void* Memory() const { return FMemory; }
 
