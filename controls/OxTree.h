@@ -271,6 +271,7 @@ private:
     // walk that waits for each in turn pays the full memory latency per item.
     // How far ahead: enough children to cover the latency with the work on those between.
     static constexpr std::int32_t PrefetchAhead = 8;
+    static void PrefetchForDeletion(const TOxTreeItem* Parent, std::int32_t Index);
     static void PrefetchChild(const TOxTreeItem* Parent, std::int32_t Index, std::int32_t Count)
     {
         if (Index >= Count)

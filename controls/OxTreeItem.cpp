@@ -278,6 +278,25 @@ void TOxTreeItem::DeleteOne(TOxTreeItem* Child)
         FTree->UpdatePending = true;
 }
 
+namespace {
+
+// What freeing one item reads besides the item: its texts and list, and the allocator's
+// headers around them, which lie just behind it when the item was made in one go.
+constexpr std::ptrdiff_t DeletionSpan = 512;
+
+} // namespace
+
+// Loads ahead what deleting Parent's child Index will read, while earlier siblings are being
+// deleted: freeing a large tree's items one after another from cold memory waits per item.
+void TOxTreeItem::PrefetchForDeletion(const TOxTreeItem* Parent, std::int32_t Index)
+{
+    if (!Parent->FChildList || Index >= Parent->FChildList->Count())
+        return;
+    const char* item = static_cast<const char*>(Parent->FChildList->Get(Index));
+    for (std::ptrdiff_t at = -16; at < DeletionSpan; at += 64)
+        __builtin_prefetch(item + at);
+}
+
 void TOxTreeItem::DeleteChild(TOxTreeItem* Child)
 {
     if (!Child)
@@ -294,6 +313,8 @@ void TOxTreeItem::DeleteChild(TOxTreeItem* Child)
             continue;
         }
         pending.pop_back();
+        if (TOxTreeItem* parent = top->FParentItem)
+            PrefetchForDeletion(parent, PrefetchAhead);
         DeleteOne(top);
     }
     if (FTree) {
