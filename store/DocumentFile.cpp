@@ -71,6 +71,26 @@ private:
     bool FKeyReady = false;
 };
 
+// Reading a file to decipher ends, as the cipher's stream loop does, only at a read that
+// hands over nothing: a short read is not the end. The first read asks for the size.
+constexpr std::size_t ReadPiece = TCrypto::ChunkSize;
+
+void ReadAsCipherInput(TStream& Input, TMemoryStream& Buffer, std::int64_t Size)
+{
+    std::size_t ask = std::size_t(std::max<std::int64_t>(Size, ReadPiece));
+    for (;;) {
+        const std::size_t at = std::size_t(Buffer.Size());
+        // Size is at most 2^31 - 1, and a read beyond it asks for a piece at a time.
+        const std::int32_t got = Input.Read(Buffer.WritePointer(ask), std::int32_t(ask));
+        if (got < 0 || std::size_t(got) > ask)
+            throw EReadError();
+        Buffer.SetSize(std::int64_t(at) + got);
+        if (got == 0)
+            return;
+        ask = ReadPiece;
+    }
+}
+
 // The stream's bytes completed with zero bytes to whole blocks, deciphered in place.
 void DecipherInPlace(TMemoryStream& Buffer, const AnsiString& Password)
 {
@@ -140,8 +160,11 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
             throw EDocumentFormatError("the file is too large to be a Pardolin document");
         TDirectMemoryStream plain;
         // Room for the last block's zero bytes, so that deciphering in place never grows it.
-        plain.SetCapacity(WholeBlocks(std::size_t(std::max<std::int64_t>(size, 0))));
-        plain.LoadFromStream(Input);
+        plain.SetCapacity(WholeBlocks(std::size_t(std::max<std::int64_t>(size, 0))) + ReadPiece);
+        if (Password.empty())
+            plain.LoadFromStream(Input);
+        else
+            ReadAsCipherInput(Input, plain, size);
         // With the empty password the bytes are first taken as an unencrypted record
         // stream; when they are none, as saved under the empty password's key, as other
         // versions do.

@@ -175,26 +175,32 @@ TEST_F(DocumentFile, LargeFilesMatchTheIndependentIdeaAndReadBack)
     }
 }
 
-TEST_F(DocumentFile, InputDeliveringLessThanItsSizeFailsTheOpen)
+TEST_F(DocumentFile, ShortReadsOfAnEncipheredFileAreNotItsEnd)
 {
-    // A file that shrinks while it is read: the size promised more than the read gives.
+    // Each read hands over less than asked. Enciphered, the file is read as the cipher
+    // reads a stream, until a read hands over nothing; the plain reading takes the size
+    // at its word and fails.
     class TShortStream : public TMemoryStream
     {
     public:
         std::int32_t Read(void* Buffer, std::int32_t Count) override
         {
-            return TMemoryStream::Read(Buffer, std::min(Count, std::int32_t(Size() / 2)));
+            return TMemoryStream::Read(Buffer, std::min(Count, std::int32_t(Size() / 3 + 1)));
         }
     };
     TEntryTree tree;
     FillSample(tree, 2);
-    for (const std::string& password : {std::string("pw"), std::string()}) {
-        TShortStream in;
-        Fill(in, Encode(tree, password));
-        TEntryTree back;
-        EXPECT_THROW(ReadDocument(in, back, password), EReadError);
-        EXPECT_EQ(back.Count(), 0);
-    }
+    TShortStream enciphered;
+    Fill(enciphered, Encode(tree, "pw"));
+    TEntryTree back;
+    ReadDocument(enciphered, back, "pw");
+    EXPECT_EQ(SaveTree(back), SaveTree(tree));
+
+    TShortStream plain;
+    Fill(plain, Encode(tree, ""));
+    TEntryTree none;
+    EXPECT_THROW(ReadDocument(plain, none, ""), EReadError);
+    EXPECT_EQ(none.Count(), 0);
 }
 
 TEST_F(DocumentFile, WrongPasswordsNeverOpen)
