@@ -280,6 +280,12 @@ private:
         __builtin_prefetch(item);
         __builtin_prefetch(&item->FCollection);
     }
+    // The same for the children a walk entering Parent reaches before its look-ahead does.
+    static void PrefetchFirstChildren(const TOxTreeItem* Parent, std::int32_t Count)
+    {
+        for (std::int32_t i = 0; i < PrefetchAhead && i < Count; ++i)
+            PrefetchChild(Parent, i, Count);
+    }
 
     std::int32_t FImageIndex = -1;
     std::int32_t FStateImageIndex = -1;

@@ -445,6 +445,8 @@ void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive)
     };
     // Pre-order with one lock per expanded item, released after its subtree; an explicit
     // stack keeps deep trees off the call stack.
+    if (Recursive)
+        PrefetchFirstChildren(this, ChildCount());
     std::vector<Frame> stack{{this, 0}};
     try {
         while (!stack.empty()) {
@@ -453,8 +455,11 @@ void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive)
                 PrefetchChild(f.Item, f.Next + PrefetchAhead, f.Item->ChildCount());
                 TOxTreeItem* child = f.Item->Child(f.Next++);
                 child->ExpandOne(Expanding, proceed);
-                if (proceed)
+                if (proceed) {
+                    if (Recursive)
+                        PrefetchFirstChildren(child, child->ChildCount());
                     stack.push_back({child, 0});
+                }
                 continue;
             }
             TOxTreeItem* done = f.Item;

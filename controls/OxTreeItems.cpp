@@ -286,8 +286,10 @@ void TCustomOxTree::BuildVisibleOrder() const
         item->FVisPos = static_cast<std::int32_t>(FVisOrder.size());
         FVisOrder.push_back(item);
         FVisLevels.push_back(static_cast<std::int32_t>(stack.size()));
-        if (item->Expanded())
+        if (item->Expanded() && item->HasChildren()) {
+            TOxTreeItem::PrefetchFirstChildren(item, item->ChildCount());
             stack.push_back({item, 0, item->ChildCount()});
+        }
     }
     FVisOrderValid = true;
 }
