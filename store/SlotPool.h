@@ -10,10 +10,33 @@
 #include <memory>
 #include <vector>
 
+// Under AddressSanitizer a free or not yet carved slot is poisoned, so a use of a freed
+// object is still reported although its memory stays in the pool.
+#if defined(__SANITIZE_ADDRESS__)
+#define PARDOLIN_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARDOLIN_POOL_ASAN 1
+#endif
+#endif
+#ifdef PARDOLIN_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#define PARDOLIN_POOL_POISON(Address, Size) ASAN_POISON_MEMORY_REGION(Address, Size)
+#define PARDOLIN_POOL_UNPOISON(Address, Size) ASAN_UNPOISON_MEMORY_REGION(Address, Size)
+#else
+#define PARDOLIN_POOL_POISON(Address, Size) ((void)(Address), (void)(Size))
+#define PARDOLIN_POOL_UNPOISON(Address, Size) ((void)(Address), (void)(Size))
+#endif
+
 template <class T> class TSlotPool
 {
 public:
     TSlotPool() = default;
+    ~TSlotPool()
+    {
+        for (const TBlock& Block : FBlocks)
+            PARDOLIN_POOL_UNPOISON(Block.Slots.get(), Block.Size * sizeof(TSlot));
+    }
     TSlotPool(const TSlotPool&) = delete;
     TSlotPool& operator=(const TSlotPool&) = delete;
 
@@ -22,6 +45,7 @@ public:
     {
         if (FFree != nullptr) {
             TSlot* slot = FFree;
+            PARDOLIN_POOL_UNPOISON(slot, sizeof(TSlot));
             FFree = slot->Next;
             return slot;
         }
@@ -35,8 +59,11 @@ public:
             FBlocks.reserve(FBlocks.size() + 1);
             // Not value-initialised: a slot's memory is first touched when it is taken.
             FBlocks.push_back({std::unique_ptr<TSlot[]>(new TSlot[size]), size});
+            PARDOLIN_POOL_POISON(FBlocks.back().Slots.get(), size * sizeof(TSlot));
         }
-        return &FBlocks[FBlock].Slots[FUsed++];
+        TSlot* slot = &FBlocks[FBlock].Slots[FUsed++];
+        PARDOLIN_POOL_UNPOISON(slot, sizeof(TSlot));
+        return slot;
     }
 
     // Takes back the memory of a T that has been destroyed.
@@ -45,6 +72,7 @@ public:
         auto* slot = static_cast<TSlot*>(Slot);
         slot->Next = FFree;
         FFree = slot;
+        PARDOLIN_POOL_POISON(slot, sizeof(TSlot));
     }
 
     // Every slot is free again: carving restarts at the first block, in address order.
@@ -53,6 +81,8 @@ public:
         FFree = nullptr;
         FBlock = 0;
         FUsed = 0;
+        for (const TBlock& Block : FBlocks)
+            PARDOLIN_POOL_POISON(Block.Slots.get(), Block.Size * sizeof(TSlot));
     }
 
     bool Owns(const void* Object) const noexcept
