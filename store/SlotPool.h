@@ -32,10 +32,19 @@ template <class T> class TSlotPool
 {
 public:
     TSlotPool() = default;
+    // Full-sized blocks go to a spare list for the next pool of this type, up to a cap:
+    // a document closed and another opened then reuses memory already paged in instead of
+    // giving it to the system and faulting it back.
     ~TSlotPool()
     {
-        for (const TBlock& Block : FBlocks)
-            PARDOLIN_POOL_UNPOISON(Block.Slots.get(), Block.Size * sizeof(TSlot));
+        for (TBlock& Block : FBlocks) {
+            if (Block.Size == LargestBlock && Spare().size() < MaxSpareBlocks) {
+                PARDOLIN_POOL_POISON(Block.Slots.get(), Block.Size * sizeof(TSlot));
+                Spare().push_back(std::move(Block.Slots));
+            } else {
+                PARDOLIN_POOL_UNPOISON(Block.Slots.get(), Block.Size * sizeof(TSlot));
+            }
+        }
     }
     TSlotPool(const TSlotPool&) = delete;
     TSlotPool& operator=(const TSlotPool&) = delete;
@@ -57,8 +66,13 @@ public:
             const std::size_t size =
                 FBlocks.empty() ? FirstBlock : std::min(FBlocks.back().Size * 2, LargestBlock);
             FBlocks.reserve(FBlocks.size() + 1);
-            // Not value-initialised: a slot's memory is first touched when it is taken.
-            FBlocks.push_back({std::unique_ptr<TSlot[]>(new TSlot[size]), size});
+            if (size == LargestBlock && !Spare().empty()) {
+                FBlocks.push_back({std::move(Spare().back()), size});
+                Spare().pop_back();
+            } else {
+                // Not value-initialised: a slot's memory is first touched when it is taken.
+                FBlocks.push_back({std::unique_ptr<TSlot[]>(new TSlot[size]), size});
+            }
             PARDOLIN_POOL_POISON(FBlocks.back().Slots.get(), size * sizeof(TSlot));
         }
         TSlot* slot = &FBlocks[FBlock].Slots[FUsed++];
@@ -107,6 +121,22 @@ private:
 
     static constexpr std::size_t FirstBlock = 64;
     static constexpr std::size_t LargestBlock = 65536;
+    static constexpr std::size_t MaxSpareBlocks = 64;
+
+    // Spare blocks of LargestBlock slots; the list releases them at exit.
+    struct TSpare : std::vector<std::unique_ptr<TSlot[]>>
+    {
+        ~TSpare()
+        {
+            for (auto& Slots : *this)
+                PARDOLIN_POOL_UNPOISON(Slots.get(), LargestBlock * sizeof(TSlot));
+        }
+    };
+    static TSpare& Spare()
+    {
+        static TSpare spare;
+        return spare;
+    }
 
     std::vector<TBlock> FBlocks;
     TSlot* FFree = nullptr;
