@@ -341,6 +341,8 @@ private:
     friend class TCustomOxTree;
 
     std::int32_t VisibleTotal() const;
+    // After the whole collection changed: the owner recounts, rebuilds and repaints all.
+    void OwnerRefreshAll();
 
     TCustomOxTree* FOwner;
     std::unique_ptr<TOxTreeItem> FRootItem;

@@ -131,13 +131,7 @@ void TOxTreeItems::Clear()
 {
     TOxTreeLock lock(FOwner);
     FRootItem->DeleteChildren();
-    if (FOwner) {
-        FOwner->ContentWidth = -1;
-        FOwner->CountDirty = true;
-        FOwner->RowsDirty = true;
-        FOwner->RepaintAll = true;
-        FOwner->UpdatePending = true;
-    }
+    OwnerRefreshAll();
     lock.Release();
 }
 
@@ -162,14 +156,19 @@ void TOxTreeItems::Assign(const TPersistent& ASource)
     TOxTreeLock lock(FOwner);
     FRootItem->Assign(*Source.FRootItem);
     FCount = Source.FCount;
+    OwnerRefreshAll();
+    lock.Release();
+}
+
+void TOxTreeItems::OwnerRefreshAll()
+{
     if (FOwner) {
         FOwner->ContentWidth = -1;
-        FOwner->UpdatePending = true;
         FOwner->CountDirty = true;
         FOwner->RowsDirty = true;
         FOwner->RepaintAll = true;
+        FOwner->UpdatePending = true;
     }
-    lock.Release();
 }
 
 std::int32_t TOxTreeItems::VisibleTotal() const

@@ -164,13 +164,7 @@ void TOxTreeItems::ReadData(TStream& Stream)
     TOxTreeLock lock(FOwner);
     FRootItem->DeleteChildren();
     FRootItem->ReadData(Stream);
-    if (FOwner) {
-        FOwner->ContentWidth = -1;
-        FOwner->CountDirty = true;
-        FOwner->RowsDirty = true;
-        FOwner->RepaintAll = true;
-        FOwner->UpdatePending = true;
-    }
+    OwnerRefreshAll();
     lock.Release();
 }
 
