@@ -387,6 +387,19 @@ void TOxHeaderSections::ReadData(TStream& Stream)
             ++NextFree;
         return InsertSectionAt(Count(), NextFree, false);
     };
+    // Both layouts open with the same 20 bytes: visibility, style, widths, mark, click, alignment.
+    auto AppendWithLayout = [&](const unsigned char* R) {
+        TOxHeaderSection* S = Append();
+        S->Visible = R[0] != 0;
+        S->Style = R[1];
+        S->FWidth = Int32At(R + 4);
+        S->MinWidth = Int32At(R + 8);
+        S->MaxWidth = Int32At(R + 12);
+        S->FSortMark = R[16];
+        S->Clickable = R[17] != 0;
+        S->Alignment = R[18];
+        return S;
+    };
     const std::int32_t Marker = ReadInt32(Stream);
     if (Marker == CurrentFormat || Marker == FormatWithoutPassword || Marker == FormatWithoutUserText) {
         // Sections are added one by one as their bytes arrive: a count larger than the stream
@@ -395,15 +408,7 @@ void TOxHeaderSections::ReadData(TStream& Stream)
         for (std::int32_t I = 0; I < N; ++I) {
             unsigned char R[RecordSize];
             Stream.ReadBuffer(R, RecordSize);
-            TOxHeaderSection* S = Append();
-            S->Visible = R[0] != 0;
-            S->Style = R[1];
-            S->FWidth = Int32At(R + 4);
-            S->MinWidth = Int32At(R + 8);
-            S->MaxWidth = Int32At(R + 12);
-            S->FSortMark = R[16];
-            S->Clickable = R[17] != 0;
-            S->Alignment = R[18];
+            TOxHeaderSection* S = AppendWithLayout(R);
             S->FIndex = Int32At(R + 20);
             Used.insert(S->FIndex);
             S->FFieldType = R[24];
@@ -421,15 +426,7 @@ void TOxHeaderSections::ReadData(TStream& Stream)
         for (std::int32_t I = 0; I < Marker; ++I) {
             unsigned char R[OldRecordSize];
             Stream.ReadBuffer(R, OldRecordSize);
-            TOxHeaderSection* S = Append();
-            S->Visible = R[0] != 0;
-            S->Style = R[1];
-            S->FWidth = Int32At(R + 4);
-            S->MinWidth = Int32At(R + 8);
-            S->MaxWidth = Int32At(R + 12);
-            S->FSortMark = R[16];
-            S->Clickable = R[17] != 0;
-            S->Alignment = R[18];
+            TOxHeaderSection* S = AppendWithLayout(R);
             S->FIndex = I;
             Used.insert(I);
             S->FFieldType = 1;
