@@ -2,6 +2,7 @@
 // refresh, focus and selection bookkeeping, line height, font and image-list notices.
 
 #include "controls/OxTree.h"
+#include "controls/OxTreeScrollBar.h"
 
 #include <QFocusEvent>
 #include <QScrollBar>
@@ -35,6 +36,8 @@ TCustomOxTree::TCustomOxTree(QWidget* AOwner) : QAbstractScrollArea(AOwner)
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new TOxTreeScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new TOxTreeScrollBar(Qt::Horizontal, this));
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this](int Action) { ScrollBarAction(verticalScrollBar(), Action, true); });
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
