@@ -28,7 +28,9 @@
 #define PARDOLIN_POOL_UNPOISON(Address, Size) ((void)(Address), (void)(Size))
 #endif
 
-template <class T> class TSlotPool
+// LargestSlots caps the block size; MaxSpare is how many full-sized blocks of destroyed
+// pools are kept for the next one (none: the blocks go back to the heap with the pool).
+template <class T, std::size_t LargestSlots = 65536, std::size_t MaxSpare = 64> class TSlotPool
 {
 public:
     TSlotPool() = default;
@@ -119,9 +121,9 @@ private:
         std::size_t Size;
     };
 
-    static constexpr std::size_t FirstBlock = 64;
-    static constexpr std::size_t LargestBlock = 65536;
-    static constexpr std::size_t MaxSpareBlocks = 64;
+    static constexpr std::size_t FirstBlock = LargestSlots < 64 ? LargestSlots : 64;
+    static constexpr std::size_t LargestBlock = LargestSlots;
+    static constexpr std::size_t MaxSpareBlocks = MaxSpare;
 
     // Spare blocks of LargestBlock slots; the list releases them at exit.
     struct TSpare : std::vector<std::unique_ptr<TSlot[]>>

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -141,6 +142,18 @@ std::uint16_t VirtualKeyFromQt(int Key, Qt::KeyboardModifiers Modifiers);
 using TIterateProc = void (*)(TOxTreeItem* Item, std::int32_t Index, bool& ContinueIterate, void* IterateData,
                               TCustomOxTree* Tree);
 
+// The visible order as ExpandAll's own walk lists it: when every item ends expanded and
+// nothing else touched the order meanwhile, it is the tree's order and no second pass over
+// the items is needed.
+struct TOxTreeOrderWalk
+{
+    TCustomOxTree* Tree;
+    std::vector<TOxTreeItem*> Order;
+    std::vector<std::int32_t> Levels;
+    // Cleared by a veto or an item of another tree: the order is then built afresh.
+    bool Complete = true;
+};
+
 // One node of the tree view. Items never draw themselves; a change either invalidates the
 // item's row or, under the tree's update lock, only marks the deferred refresh.
 class TOxTreeItem : public TPersistent
@@ -160,6 +173,10 @@ public:
     TOxTreeItem(const TOxTreeItem&) = delete;
     TOxTreeItem& operator=(const TOxTreeItem&) = delete;
     ~TOxTreeItem() override;
+    // An item the collection made lies in its slot pool (OxTreeItemPool.cpp) and goes back
+    // there; one made with new (a subclass's CreateItem, the hidden root) goes back to the
+    // heap. A subclass with an operator new of its own needs its own destroying delete.
+    void operator delete(TOxTreeItem* Item, std::destroying_delete_t);
 
     // Copies another item with its subtree; any other source raises the assignment error.
     void Assign(const TPersistent& Source) override;
@@ -254,12 +271,13 @@ protected:
 private:
     friend class TOxTreeItems;
     friend class TCustomOxTree;
+    friend class TOxTreeItemPool;
 
     void RowRefresh();
     void SetStateBits(TItemStates Value);
-    void ExpandOne(bool Expanding, bool& Proceed);
+    void ExpandOne(bool Expanding, bool& Proceed, TOxTreeOrderWalk* Walk = nullptr, std::int32_t Level = 0);
     void ExpandFinish(bool Expanding);
-    void ExpandCollapse(bool Expanding, bool Recursive);
+    void ExpandCollapse(bool Expanding, bool Recursive, TOxTreeOrderWalk* Walk = nullptr);
     void DeleteOne(TOxTreeItem* Child);
     std::int32_t ReadRecordFields(TStream& Stream);
     void WriteRecord(TStream& Stream) const;
@@ -289,6 +307,8 @@ private:
 
     std::int32_t FImageIndex = -1;
     std::int32_t FStateImageIndex = -1;
+    // The slot pool holding the item, 0 for the heap; fills what would be padding.
+    std::uint32_t FPoolId = 0;
     AnsiString FText;
     TStringList FColumnText;
 };
@@ -345,6 +365,9 @@ private:
     void OwnerRefreshAll();
 
     TCustomOxTree* FOwner;
+    // The items CreateItem makes lie side by side in this pool, in the order they were
+    // made: a walk over a large tree then streams through memory.
+    std::uint32_t FPoolId;
     std::unique_ptr<TOxTreeItem> FRootItem;
     std::int32_t FCount = 0;
 };
@@ -611,7 +634,11 @@ public:
 
     // The visible order as one array, rebuilt by one walk after any change to it; the rows,
     // visible-index lookups and width measurement read it instead of walking the tree.
-    void VisibleOrderChanged() { FVisOrderValid = false; }
+    void VisibleOrderChanged()
+    {
+        FVisOrderValid = false;
+        ++FVisOrderStamp;
+    }
     const std::vector<TOxTreeItem*>& VisibleOrder() const;
 
 protected:
@@ -855,6 +882,9 @@ private:
     mutable std::vector<TOxTreeItem*> FVisOrder;
     mutable std::vector<std::int32_t> FVisLevels;
     mutable bool FVisOrderValid = false;
+    // Counts the changes of the order and its rebuilds, so a walk can tell that nothing
+    // else touched the order while it ran.
+    mutable std::uint64_t FVisOrderStamp = 0;
 };
 
 // The tree view as the forms use it; all its properties are those of TCustomOxTree.

@@ -387,8 +387,9 @@ void TOxTreeItem::ExchangeChildren(std::int32_t Index1, std::int32_t Index2)
 }
 
 // The first half of Expand/Collapse for one item: the veto, then the lock and the state.
-// Proceed tells whether the item took the lock (and its children are to be visited).
-void TOxTreeItem::ExpandOne(bool Expanding, bool& Proceed)
+// Proceed tells whether the item took the lock (and its children are to be visited). With
+// a Walk the expanded item is listed at its place in the visible order, at Level.
+void TOxTreeItem::ExpandOne(bool Expanding, bool& Proceed, TOxTreeOrderWalk* Walk, std::int32_t Level)
 {
     bool canProcess = true;
     if (FTree) {
@@ -398,13 +399,27 @@ void TOxTreeItem::ExpandOne(bool Expanding, bool& Proceed)
             FTree->DoItemCollapsing(this, canProcess);
     }
     Proceed = canProcess;
-    if (!canProcess)
+    if (!canProcess) {
+        if (Walk)
+            Walk->Complete = false;
         return;
+    }
     if (FTree) {
         FTree->SetIsUpdating(true);
         FTree->CountDirty = true;
     }
-    Expanding ? IncludeState(isExpanded) : ExcludeState(isExpanded);
+    if (Walk && FTree == Walk->Tree && Expanding) {
+        // The walk's own change: the order is stale, but the walk lists it itself.
+        FState = static_cast<TItemStates>(FState | StateBit(isExpanded));
+        FTree->FVisOrderValid = false;
+        FVisPos = static_cast<std::int32_t>(Walk->Order.size());
+        Walk->Order.push_back(this);
+        Walk->Levels.push_back(Level);
+    } else {
+        if (Walk)
+            Walk->Complete = false;
+        Expanding ? IncludeState(isExpanded) : ExcludeState(isExpanded);
+    }
     if (!FTree)
         return;
     try {
@@ -432,10 +447,11 @@ void TOxTreeItem::ExpandFinish(bool Expanding)
     FTree->SetIsUpdating(false);
 }
 
-void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive)
+void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive, TOxTreeOrderWalk* Walk)
 {
     bool proceed = false;
-    ExpandOne(Expanding, proceed);
+    const std::int32_t level = Walk ? Level() : 0;
+    ExpandOne(Expanding, proceed, Walk, level);
     if (!proceed)
         return;
     struct Frame
@@ -454,7 +470,7 @@ void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive)
             if (Recursive && f.Next < f.Item->ChildCount()) {
                 PrefetchChild(f.Item, f.Next + PrefetchAhead, f.Item->ChildCount());
                 TOxTreeItem* child = f.Item->Child(f.Next++);
-                child->ExpandOne(Expanding, proceed);
+                child->ExpandOne(Expanding, proceed, Walk, level + static_cast<std::int32_t>(stack.size()));
                 if (proceed) {
                     if (Recursive)
                         PrefetchFirstChildren(child, child->ChildCount());

@@ -1,4 +1,5 @@
 #include "controls/OxTree.h"
+#include "controls/OxTreeItemPool.h"
 
 #include <memory>
 #include <vector>
@@ -66,7 +67,8 @@ void WalkBackward(TOxTreeItem* Root, bool VisibleOnly, std::int32_t Start, Proc&
 
 } // namespace
 
-TOxTreeItems::TOxTreeItems(TCustomOxTree* Owner) : FOwner(Owner), FRootItem(std::make_unique<TOxTreeItem>(Owner))
+TOxTreeItems::TOxTreeItems(TCustomOxTree* Owner)
+    : FOwner(Owner), FPoolId(TOxTreeItemPool::Open()), FRootItem(std::make_unique<TOxTreeItem>(Owner))
 {
     FRootItem->FCollection = this;
     FRootItem->FParentItem = nullptr;
@@ -79,11 +81,12 @@ TOxTreeItems::~TOxTreeItems()
     if (FOwner)
         FOwner->SetIsUpdating(true);
     FRootItem->DeleteChildren();
+    TOxTreeItemPool::Close(FPoolId);
 }
 
 TOxTreeItem* TOxTreeItems::CreateItem(TCustomOxTree* Owner)
 {
-    return new TOxTreeItem(Owner);
+    return TOxTreeItemPool::New(FPoolId, Owner);
 }
 
 TOxTreeItem* TOxTreeItems::AddItem(TOxTreeItem* Parent)
@@ -259,6 +262,7 @@ void TOxTreeItems::ForEachWithLevel(
 
 void TCustomOxTree::BuildVisibleOrder() const
 {
+    ++FVisOrderStamp;
     FVisOrder.clear();
     FVisLevels.clear();
     // Room for every item at once: growing by doubling copies and faults in the arrays again.

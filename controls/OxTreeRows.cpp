@@ -331,8 +331,21 @@ void TCustomOxTree::ExpandAll()
     TOxTreeLock lock(this);
     TOxTreeItem* root = FItems->RootItem();
     const std::int32_t n = root->ChildCount();
+    // The walk lists the visible order as it goes; the refresh then needs no second pass.
+    TOxTreeOrderWalk walk{this, {}, {}};
+    walk.Order.reserve(std::size_t(FItems->Count()));
+    walk.Levels.reserve(std::size_t(FItems->Count()));
+    const std::uint64_t stamp = FVisOrderStamp;
     for (std::int32_t i = 0; i < n && i < root->ChildCount(); ++i)
-        root->Child(i)->Expand(true);
+        root->Child(i)->ExpandCollapse(true, true, &walk);
+    // Every item expanded and nothing else changed or rebuilt the order meanwhile.
+    if (walk.Complete && stamp == FVisOrderStamp && n == root->ChildCount() && root->Expanded() &&
+        walk.Order.size() == std::size_t(FItems->Count())) {
+        FVisOrder.swap(walk.Order);
+        FVisLevels.swap(walk.Levels);
+        FVisOrderValid = true;
+        ++FVisOrderStamp; // an ExpandAll running around this one builds its own order again
+    }
     lock.Release();
 }
 

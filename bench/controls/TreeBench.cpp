@@ -23,9 +23,11 @@ namespace {
 constexpr int RecordsPerFolder = 100;
 constexpr int Columns = 6;
 
+// Both the heap's chunks and the blocks it maps on their own (large blocks, slot pools).
 std::int64_t HeapInUse()
 {
-    return static_cast<std::int64_t>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 }
 
 std::string Num(int I)
