@@ -6,7 +6,7 @@
 
 #include "store/EntryRec.h"
 #include "store/OxMTree.h"
-#include "store/SlotPool.h"
+#include "base/SlotPool.h"
 
 #include <memory>
 

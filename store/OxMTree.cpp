@@ -1,7 +1,7 @@
 #include "store/OxMTree.h"
 
 #include "store/PlainMemory.h"
-#include "store/SlotPool.h"
+#include "base/SlotPool.h"
 
 #include <algorithm>
 #include <cstring>
