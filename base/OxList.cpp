@@ -4,16 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
-namespace {
-
-[[noreturn]] void IndexError()
+void TOxList::IndexError()
 {
     throw EListError("List index out of bounds.");
 }
-
-} // namespace
 
 std::int32_t OxGrowthStep(std::int32_t Capacity)
 {
@@ -41,6 +38,23 @@ void TOxList::SetCapacity(std::int32_t NewCapacity)
         IndexError();
     if (NewCapacity == FCapacity)
         return;
+    // The common cases of a tree's many short child lists, without moving anything.
+    if (NewCapacity == 0) {
+        if (FList != FInline)
+            std::free(FList);
+        FList = nullptr;
+        FHead = 0;
+        FCapacity = 0;
+        return;
+    }
+    if (NewCapacity <= InlineCapacity && FList == FInline && FHead + FCount <= NewCapacity) {
+        FCapacity = NewCapacity;
+        return;
+    }
+    if (NewCapacity > InlineCapacity && FCapacity > InlineCapacity) {
+        Reallocate(NewCapacity);
+        return;
+    }
     void** buffer = nullptr;
     if (NewCapacity > InlineCapacity) {
         buffer = static_cast<void**>(std::malloc(std::size_t(NewCapacity) * sizeof(void*)));
@@ -61,6 +75,34 @@ void TOxList::SetCapacity(std::int32_t NewCapacity)
         std::free(FList);
     FList = buffer;
     FHead = 0;
+    FCapacity = NewCapacity;
+}
+
+// From one allocated buffer to another. realloc resizes in place where it can, and a
+// large buffer is moved by remapping its pages, so a list grown to a million entries
+// is not copied into fresh memory (and faulted in) at every growth step.
+void TOxList::Reallocate(std::int32_t NewCapacity)
+{
+    const std::int32_t tail = FCapacity - FHead; // entries from FHead to the buffer's end
+    const bool wraps = FCount > tail;
+    if (NewCapacity < FCapacity && (wraps || FHead + FCount > NewCapacity)) {
+        // Shrinking: the entries first move into the part that is kept.
+        if (wraps)
+            std::rotate(FList, FList + FHead, FList + FCapacity);
+        else
+            std::memmove(FList, FList + FHead, std::size_t(FCount) * sizeof(void*));
+        FHead = 0;
+    }
+    auto* buffer = static_cast<void**>(std::realloc(FList, std::size_t(NewCapacity) * sizeof(void*)));
+    if (buffer == nullptr)
+        throw std::bad_alloc(); // the old buffer is kept; its entries are only lined up
+    if (NewCapacity > FCapacity && wraps) {
+        // Growing a ring that wraps: the entries up to the old end go to the new end.
+        const std::int32_t head = NewCapacity - tail;
+        std::memmove(buffer + head, buffer + FHead, std::size_t(tail) * sizeof(void*));
+        FHead = head;
+    }
+    FList = buffer;
     FCapacity = NewCapacity;
 }
 
@@ -145,13 +187,6 @@ std::int32_t TOxList::Remove(void* Item)
     if (index >= 0)
         Delete(index);
     return index;
-}
-
-void* TOxList::Get(std::int32_t Index) const
-{
-    if (Index < 0 || Index >= FCount)
-        IndexError();
-    return FList[Slot(Index)];
 }
 
 void TOxList::Put(std::int32_t Index, void* Item)

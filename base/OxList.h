@@ -26,7 +26,12 @@ public:
     void Delete(std::int32_t Index);
     std::int32_t Remove(void* Item);
     std::int32_t IndexOf(void* Item) const;
-    void* Get(std::int32_t Index) const;
+    void* Get(std::int32_t Index) const
+    {
+        if (Index < 0 || Index >= FCount)
+            IndexError();
+        return FList[Slot(Index)];
+    }
     void Put(std::int32_t Index, void* Item);
     void* operator[](std::int32_t Index) const { return Get(Index); }
     void Clear();
@@ -45,12 +50,14 @@ protected:
     virtual void Grow();
 
 private:
+    [[noreturn]] static void IndexError();
     std::int32_t Slot(std::int32_t Index) const
     {
         const std::int32_t slot = FHead + Index;
         return slot >= FCapacity ? slot - FCapacity : slot;
     }
     void Shrink();
+    void Reallocate(std::int32_t NewCapacity);
 
     static constexpr std::int32_t InlineCapacity = 4;
     void* FInline[InlineCapacity];

@@ -176,12 +176,21 @@ void TOxMTree::SaveToStream(TStream& Stream)
     std::vector<std::int32_t> next;
     TOxMTreeItem* node = FRoot;
     TMemoryStream* memory = PlainMemoryStream(Stream);
+    if (memory != nullptr) {
+        // The counts alone take four bytes a node: room for them at once, rather than
+        // growing (and copying and wiping) the buffer a dozen times on the way.
+        const auto end = std::size_t(memory->TMemoryStream::Seek(0, TSeekOrigin::soCurrent)) +
+                         4 * (std::size_t(FCount) + 1);
+        if (memory->Capacity() < end)
+            memory->SetCapacity(end);
+    }
     WriteCount(Stream, memory, node->List.Count());
     next.push_back(0);
     while (!next.empty()) {
         std::int32_t& index = next.back();
-        if (index < node->List.Count()) {
-            node = static_cast<TOxMTreeItem*>(node->List.Get(index++));
+        const TOxList& list = node->List;
+        if (index < list.Count()) {
+            node = static_cast<TOxMTreeItem*>(list.Get(index++));
             WriteCount(Stream, memory, node->List.Count());
             DoSaveItem(node, Stream);
             next.push_back(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <random>
@@ -152,6 +153,45 @@ TEST(OxList, MatchesAPlainArrayUnderRandomEdits)
                 ASSERT_EQ(raw[i], model[std::size_t(i)]);
         }
     }
+}
+
+// A long list that grows and then shrinks, edited at both ends and inside, so that
+// buffers far beyond the inline slots are resized while their ring wraps and while it
+// starts past the part a shrink keeps. Capacity follows the rules at every step.
+TEST(OxList, ResizingKeepsOrderWhereverTheRingStarts)
+{
+    std::mt19937 rng(11);
+    TOxList list;
+    std::deque<void*> model;
+    std::int32_t capacity = 0;
+    for (int step = 0; step < 60000; ++step) {
+        const auto n = static_cast<std::int32_t>(model.size());
+        const bool growing = step < 30000;
+        const int op = int(rng() % 8);
+        if (growing ? op < 5 : op < 2) {
+            // Add, or insert near the front (which moves the ring's start back).
+            const std::int32_t at = op % 2 == 0 ? n : std::int32_t(rng() % std::uint32_t(std::min(n, 3) + 1));
+            if (n == capacity)
+                capacity += OxGrowthStep(capacity);
+            list.Insert(at, P(step + 1));
+            model.insert(model.begin() + at, P(step + 1));
+        } else if (n > 0) {
+            // Mostly from the front, as a tree empties a child list.
+            const std::int32_t at = op % 3 == 0 ? n - 1 : op % 3 == 1 ? 0 : std::int32_t(rng() % std::uint32_t(n));
+            list.Delete(at);
+            model.erase(model.begin() + at);
+            if (capacity / 2 > n - 1)
+                capacity /= 2;
+        }
+        ASSERT_EQ(list.Count(), std::int32_t(model.size()));
+        ASSERT_EQ(list.Capacity(), capacity) << "step " << step;
+        if (step % 331 == 0 || n < 8) {
+            ASSERT_EQ(Entries(list), std::vector<void*>(model.begin(), model.end())) << "step " << step;
+        }
+    }
+    void** raw = list.List();
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        ASSERT_EQ(raw[i], model[std::size_t(i)]);
 }
 
 TEST(OxList, TypedView)
