@@ -5,6 +5,7 @@
 #include "crypto/Md5unit.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/Wipe.h"
+#include "store/PieceCipher.h"
 #include "store/RecordStream.h"
 #include "store/SafeSave.h"
 
@@ -36,41 +37,6 @@ std::size_t WholeBlocks(std::size_t Size)
     return (Size + 7) / 8 * 8;
 }
 
-// IDEA-ECB in place over a buffer of whole blocks, through the cipher's byte array
-// input (at most one chunk a call). A document is enciphered where it was written and
-// deciphered where it was read: no second buffer, no copy through a stream.
-class TInPlaceCipher
-{
-public:
-    explicit TInPlaceCipher(const AnsiString& Password)
-    {
-        AnsiString key = DocumentKeyText(Password);
-        FIdea.SetKey(key);
-        SecureWipe(key);
-        FIdea.SetInputType(SourceByteArray);
-        FIdea.SetCipherMode(ECBMode);
-    }
-
-    void Run(std::uint8_t* Data, std::size_t Size, bool Enciphering)
-    {
-        for (std::size_t at = 0; at < Size; at += TCrypto::ChunkSize) {
-            FIdea.InputArray = Data + at;
-            FIdea.OutputArray = Data + at;
-            FIdea.SetInputLength(std::uint16_t(std::min<std::size_t>(TCrypto::ChunkSize, Size - at)));
-            // The key schedule is built by the first call only.
-            if (Enciphering)
-                FIdea.EncipherData(FKeyReady);
-            else
-                FIdea.DecipherData(FKeyReady);
-            FKeyReady = true;
-        }
-    }
-
-private:
-    TIDEA FIdea;
-    bool FKeyReady = false;
-};
-
 // Reading a file to decipher ends, as the cipher's stream loop does, only at a read that
 // hands over nothing: a short read is not the end. The first read asks for the size.
 constexpr std::size_t ReadPiece = TCrypto::ChunkSize;
@@ -95,17 +61,13 @@ void ReadAsCipherInput(TStream& Input, TMemoryStream& Buffer, std::int64_t Size)
 void DecipherInPlace(TMemoryStream& Buffer, const AnsiString& Password)
 {
     Buffer.SetSize(std::int64_t(WholeBlocks(std::size_t(Buffer.Size()))));
-    TInPlaceCipher(Password).Run(static_cast<std::uint8_t*>(Buffer.Memory()), std::size_t(Buffer.Size()),
-                                 false);
+    TPieceCipher(Password).Run(static_cast<std::uint8_t*>(Buffer.Memory()), std::size_t(Buffer.Size()), false);
 }
 
 bool IsDocument(TMemoryStream& Plain)
 {
     return IsDocumentRecordStream(Plain.Memory(), std::size_t(Plain.Size()));
 }
-
-// A multiple of the cipher's chunk.
-constexpr std::size_t WritePiece = std::size_t(1) << 20;
 
 std::string Quoted(const std::string& FileName)
 {
@@ -207,14 +169,10 @@ void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiStr
             // Enciphered and handed over piece by piece, so that the disk is already
             // writing the first pieces while the last ones are enciphered.
             plain.SetSize(std::int64_t(WholeBlocks(std::size_t(plain.Size()))));
-            auto* data = static_cast<std::uint8_t*>(plain.Memory());
-            const auto size = std::size_t(plain.Size());
-            TInPlaceCipher cipher(Password);
-            for (std::size_t at = 0; at < size; at += WritePiece) {
-                const std::size_t n = std::min(WritePiece, size - at);
-                cipher.Run(data + at, n, true);
-                Out.WriteBuffer(data + at, std::int32_t(n));
-            }
+            TPieceCipher(Password).Run(static_cast<std::uint8_t*>(plain.Memory()), std::size_t(plain.Size()), true,
+                                       [&](const std::uint8_t* Piece, std::size_t Size) {
+                                           Out.WriteBuffer(Piece, std::int32_t(Size));
+                                       });
         },
         CreateOnly);
 }

@@ -118,12 +118,25 @@ private:
                 Fail(FFileName, "the disk accepted fewer bytes than written");
             done += std::size_t(n);
         }
+        StartWriteBack(Count);
+    }
+
+    // Asks the kernel to start writing what was just written, so that the flush before
+    // the rename has little left to wait for. Where that cannot be asked, the flush
+    // alone does it.
+    void StartWriteBack(std::size_t Count)
+    {
+        if (FWriteBack && ::sync_file_range(FFd, FFileOffset, off64_t(Count), SYNC_FILE_RANGE_WRITE) != 0)
+            FWriteBack = false;
+        FFileOffset += off64_t(Count);
     }
 
     int FFd;
     const std::string& FFileName;
     std::vector<char> FBuffer;
     std::int64_t FWritten = 0;
+    off64_t FFileOffset = 0;
+    bool FWriteBack = true;
 };
 
 void SyncFolder(const std::string& Folder)

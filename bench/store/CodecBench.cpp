@@ -4,7 +4,8 @@
 // reading the same number of bytes from a file plus one IDEA pass over them.
 // "_NewProcess" times the same call as the first thing a new process does, whose every
 // page of memory is new: what the command-line companion, or the window's first open,
-// pays. The floor's buffers are taken outside its timing.
+// pays. The floor's buffers are taken outside its timing. The codec may use a second
+// thread: its CPU time counts too.
 
 #include "base/OxTools.h"
 #include "platform/core/FileStream.h"
@@ -84,11 +85,11 @@ void DocumentOpen(benchmark::State& State)
 {
     SavedSize();
     for (auto _ : State) {
-        TEntryTree tree;
-        LoadDocumentFile(BenchFile(), tree, Password);
-        benchmark::DoNotOptimize(tree.Count());
-        State.PauseTiming(); // releasing the tree is not part of the open
-        tree.Clear();
+        auto tree = std::make_unique<TEntryTree>();
+        LoadDocumentFile(BenchFile(), *tree, Password);
+        benchmark::DoNotOptimize(tree->Count());
+        State.PauseTiming(); // releasing the tree, its pools included, is not part of the open
+        tree.reset();
         State.ResumeTiming();
     }
     State.SetBytesProcessed(State.iterations() * SavedSize());
@@ -202,13 +203,13 @@ struct TCleanUp
 
 } // namespace
 
-BENCHMARK(DocumentSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentSave)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FileReadIdeaPass)->Name("DocumentSave_FileReadIdeaPass")->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentSaveNewProcess)
     ->Name("DocumentSave_NewProcess")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentOpen)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FileReadIdeaPass)->Name("DocumentOpen_FileReadIdeaPass")->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentOpenNewProcess)
     ->Name("DocumentOpen_NewProcess")

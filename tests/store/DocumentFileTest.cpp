@@ -3,13 +3,19 @@
 #include "crypto/Md5unit.h"
 #include "platform/core/Exception.h"
 #include "store/DocumentFile.h"
+#include "store/PieceCipher.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <sched.h>
+#include <stdexcept>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace storetest;
 
@@ -173,6 +179,89 @@ TEST_F(DocumentFile, LargeFilesMatchTheIndependentIdeaAndReadBack)
         LoadDocumentFile(name, back, password);
         EXPECT_EQ(SaveTree(back), plain);
     }
+}
+
+// Runs Body with the calling thread allowed on its first processor only, then on all
+// it had: the cipher's pieces are then done by one thread, then shared.
+template <typename F>
+void OnOneProcessorThenAll(F Body)
+{
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    {
+        SCOPED_TRACE("one processor");
+        Body();
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    SCOPED_TRACE("all processors");
+    Body();
+}
+
+std::string RandomBytes(std::size_t Size)
+{
+    std::mt19937 random{std::uint32_t(Size)};
+    std::string bytes(Size, '\0');
+    for (char& c : bytes)
+        c = char(random());
+    return bytes;
+}
+
+TEST_F(DocumentFile, PiecesAreHandedOverInOrderOnceEnciphered)
+{
+    const std::size_t piece = TPieceCipher::PieceSize;
+    OnOneProcessorThenAll([&] {
+        for (const std::size_t size : {std::size_t(8), piece, 5 * piece + 4104}) {
+            SCOPED_TRACE(size);
+            const std::string plain = RandomBytes(size);
+            const std::string expected = Gcrypt(plain, "pieces", true);
+            std::string data = plain;
+            auto* start = reinterpret_cast<std::uint8_t*>(data.data());
+            std::size_t next = 0;
+            TPieceCipher cipher("pieces");
+            cipher.Run(start, size, true, [&](const std::uint8_t* Piece, std::size_t Size) {
+                const auto at = std::size_t(Piece - start);
+                EXPECT_EQ(at, next);
+                EXPECT_EQ(Size, std::min(piece, size - at));
+                EXPECT_TRUE(std::memcmp(Piece, expected.data() + at, Size) == 0) << "piece at " << at;
+                next = at + Size;
+            });
+            EXPECT_EQ(next, size);
+            EXPECT_TRUE(data == expected);
+            cipher.Run(start, size, false);
+            EXPECT_TRUE(data == plain);
+        }
+    });
+}
+
+TEST_F(DocumentFile, FailureWhileHandingOverPiecesPassesAndStopsTheRun)
+{
+    const std::size_t size = 6 * TPieceCipher::PieceSize;
+    OnOneProcessorThenAll([&] {
+        std::string data = RandomBytes(size);
+        auto* start = reinterpret_cast<std::uint8_t*>(data.data());
+        int handed = 0;
+        TPieceCipher cipher("pieces");
+        EXPECT_THROW(cipher.Run(start, size, true,
+                                [&](const std::uint8_t*, std::size_t) {
+                                    if (++handed == 2)
+                                        throw EWriteError("disk full");
+                                }),
+                     EWriteError);
+        EXPECT_EQ(handed, 2);
+        // The cipher is usable again at once: nothing of the failed run is left behind.
+        const std::string plain = RandomBytes(size);
+        data = plain;
+        cipher.Run(start, size, true);
+        EXPECT_TRUE(data == Gcrypt(plain, "pieces", true));
+    });
 }
 
 TEST_F(DocumentFile, ShortReadsOfAnEncipheredFileAreNotItsEnd)
