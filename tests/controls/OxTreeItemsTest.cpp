@@ -230,6 +230,47 @@ TEST_F(TreeTest, CollapseAllAndExpandAll)
     EXPECT_FALSE(a->Child(0)->Expanded());
 }
 
+// ExpandAll lists the visible order in its own walk; whatever path it takes (every item
+// expanded, a veto, a handler that adds an item), the order, the visible indexes and the
+// levels behind the content width equal what a rebuild from scratch gives.
+TEST_F(TreeTest, ExpandAllOrderEqualsARebuild)
+{
+    Tree->SetShowLines(true);
+    for (const std::string& refused : {std::string(), std::string("F1"), std::string("grow")}) {
+        SCOPED_TRACE(refused.empty() ? "all expanded" : refused);
+        Tree->Items()->Clear();
+        TOxTreeItem* f1 = Add(nullptr, "F1");
+        TOxTreeItem* deep = f1;
+        for (int level = 0; level < 5; ++level)
+            deep = Add(deep, "a much longer text at level " + std::to_string(level + 2));
+        Add(Add(Add(nullptr, "F2"), "R"), "S");
+        Add(nullptr, "F3");
+        TOxTreeItem* grow = Add(nullptr, "grow");
+        Add(grow, "child");
+        Tree->OnItemExpanding = [&](TCustomOxTree*, TOxTreeItem* Item, bool& Can) {
+            if (refused == "F1" && Item->Text() == "F1")
+                Can = false;
+            if (refused == "grow" && Item->Text() == "grow" && Item->ChildCount() == 1)
+                Add(Item, "added while expanding");
+        };
+        Tree->ExpandAll();
+        Tree->OnItemExpanding = nullptr;
+        const std::vector<TOxTreeItem*> order = Tree->VisibleOrder();
+        Tree->ContentWidth = -1;
+        Tree->RecalcContentWidth();
+        const std::int32_t width = Tree->ContentWidth;
+
+        Tree->VisibleOrderChanged();
+        EXPECT_EQ(order, Tree->VisibleOrder());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(std::int32_t(i), order[i]->VisibleIndex()) << order[i]->Text();
+        Tree->ContentWidth = -1;
+        Tree->RecalcContentWidth();
+        EXPECT_EQ(width, Tree->ContentWidth);
+        EXPECT_EQ(refused == "F1" ? 7u : refused == "grow" ? 13u : 12u, order.size());
+    }
+}
+
 TEST_F(TreeTest, MakeVisibleAndEnsureVisible)
 {
     TOxTreeItem* parent = nullptr;
