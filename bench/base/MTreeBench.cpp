@@ -6,11 +6,8 @@
 // Each timed region is the whole step for N nodes; making the tree to save or clear,
 // emptying a built tree and destroying the tree object are outside it.
 //
-// Before each timed step the caches are filled with other data, as they are when the
-// program saves or opens a document after other work. Without that, 100,000 nodes
-// (8 MB) stay in the 32 MB last-level cache from one repetition of the step to the
-// next while 1,000,000 do not, and the ratio measured the cache's size rather than the
-// code. --warm-cache leaves the caches alone.
+// Before each timed step the caches are filled with other data (bench/support/Caches.h);
+// --warm-cache leaves them alone.
 //
 // The C library's allocator adapts its thresholds to what is freed, so whether a
 // block comes back already paged in or fresh from the system depended on what ran
@@ -20,6 +17,7 @@
 // large block back to the system, so each step also pays for faulting its memory in.
 
 #include "base/OxTools.h"
+#include "bench/support/Caches.h"
 #include "store/OxMTree.h"
 
 #include <benchmark/benchmark.h>
@@ -32,20 +30,7 @@
 
 namespace {
 
-bool WarmCache = false;
-
-// Reads a buffer twice the size of the last-level cache. Only reads: the lines left
-// behind are clean, so the step timed next pays no write-back for making room.
-void EvictCaches()
-{
-    if (WarmCache)
-        return;
-    static const std::vector<std::uint64_t> other(std::size_t(64) << 20 >> 3, 1);
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < other.size(); i += 8)
-        sum += other[i];
-    benchmark::DoNotOptimize(sum);
-}
+using benchsupport::EvictCaches;
 
 // Adds N nodes: all at the top level (flat), or as chains ten levels deep.
 void Populate(TOxMTree& tree, std::int64_t n, bool nested)
@@ -157,20 +142,17 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cold-memory") == 0)
             cold = true;
-        else if (std::strcmp(argv[i], "--warm-cache") == 0)
-            WarmCache = true;
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
+    benchsupport::TakeCacheOption(argc, argv);
     // Setting either threshold also turns off the allocator's own adjustment of both.
     const int threshold = cold ? 128 * 1024 : 32 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, threshold);
     mallopt(M_TRIM_THRESHOLD, cold ? threshold : 1 << 30);
     benchmark::AddCustomContext("memory", cold ? "cold: large blocks come fresh from the system"
                                                : "warm: freed memory stays with the process");
-    benchmark::AddCustomContext("caches", WarmCache ? "warm: left as the last step left them"
-                                                    : "evicted before each step");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

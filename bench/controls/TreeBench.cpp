@@ -2,8 +2,12 @@
 // records, six column texts each) inside one update batch, expand everything, scroll from
 // the top to the end a page at a time, clear, and the heap the items hold. The argument is
 // the number of folders; 100 and 1000 give 10,100 and 101,000 items, so the growth can be
-// read off. Both widgets are shown on the offscreen platform with six columns.
+// read off. Both widgets are shown on the offscreen platform with six columns. Before each
+// timed step the caches are filled with other data (bench/support/Caches.h): 10,100 items
+// would otherwise stay in the last-level cache from populating to the step, and 101,000 not;
+// --warm-cache leaves them alone.
 
+#include "bench/support/Caches.h"
 #include "controls/OxTree.h"
 
 #include <QApplication>
@@ -132,6 +136,7 @@ void TreePopulate(benchmark::State& State)
         State.PauseTiming();
         auto tree = NewTree();
         const std::int64_t before = HeapInUse();
+        benchsupport::EvictCaches();
         State.ResumeTiming();
         Populate(*tree, folders);
         State.PauseTiming();
@@ -150,6 +155,7 @@ void TreePopulate_QTreeWidget(benchmark::State& State)
         State.PauseTiming();
         auto tree = NewPeer();
         const std::int64_t before = HeapInUse();
+        benchsupport::EvictCaches();
         State.ResumeTiming();
         PopulatePeer(*tree, folders);
         State.PauseTiming();
@@ -167,6 +173,7 @@ void TreeExpandAll(benchmark::State& State)
         State.PauseTiming();
         auto tree = NewTree();
         Populate(*tree, folders);
+        benchsupport::EvictCaches();
         State.ResumeTiming();
         tree->ExpandAll();
         State.PauseTiming();
@@ -184,6 +191,7 @@ void TreeExpandAll_QTreeWidget(benchmark::State& State)
         auto tree = NewPeer();
         PopulatePeer(*tree, folders);
         QApplication::processEvents();
+        benchsupport::EvictCaches();
         State.ResumeTiming();
         tree->expandAll();
         QApplication::processEvents();
@@ -202,6 +210,9 @@ void TreeScroll(benchmark::State& State)
     tree->ExpandAll();
     std::int64_t pages = 0;
     for (auto _ : State) {
+        State.PauseTiming();
+        benchsupport::EvictCaches();
+        State.ResumeTiming();
         const std::int32_t step = tree->PageRows();
         for (std::int32_t top = 0; top < tree->TotalVisCount(); top += step) {
             tree->SetTopIndex(top);
@@ -223,6 +234,9 @@ void TreeScroll_QTreeWidget(benchmark::State& State)
     QScrollBar* bar = tree->verticalScrollBar();
     std::int64_t pages = 0;
     for (auto _ : State) {
+        State.PauseTiming();
+        benchsupport::EvictCaches();
+        State.ResumeTiming();
         const int step = bar->pageStep();
         for (int v = 0; v <= bar->maximum(); v += step) {
             bar->setValue(v);
@@ -242,6 +256,7 @@ void TreeClear(benchmark::State& State)
         auto tree = NewTree();
         Populate(*tree, folders);
         tree->ExpandAll();
+        benchsupport::EvictCaches();
         State.ResumeTiming();
         tree->Items()->Clear();
         State.PauseTiming();
@@ -260,6 +275,7 @@ void TreeClear_QTreeWidget(benchmark::State& State)
         PopulatePeer(*tree, folders);
         tree->expandAll();
         QApplication::processEvents();
+        benchsupport::EvictCaches();
         State.ResumeTiming();
         tree->clear();
         State.PauseTiming();
@@ -326,6 +342,7 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    benchsupport::TakeCacheOption(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
