@@ -125,19 +125,15 @@ private:
     static constexpr std::size_t LargestBlock = LargestSlots;
     static constexpr std::size_t MaxSpareBlocks = MaxSpare;
 
-    // Spare blocks of LargestBlock slots; the list releases them at exit.
-    struct TSpare : std::vector<std::unique_ptr<TSlot[]>>
-    {
-        ~TSpare()
-        {
-            for (auto& Slots : *this)
-                PARDOLIN_POOL_UNPOISON(Slots.get(), LargestBlock * sizeof(TSlot));
-        }
-    };
+    // Spare blocks of LargestBlock slots. The list is made on first use and never
+    // destroyed: a pool with static lifetime (a tree kept for the whole run) may be
+    // destroyed at exit after the list would have been, and still hands its blocks to
+    // it. Pools of one type are made and destroyed on one thread.
+    using TSpare = std::vector<std::unique_ptr<TSlot[]>>;
     static TSpare& Spare()
     {
-        static TSpare spare;
-        return spare;
+        static TSpare* spare = new TSpare;
+        return *spare;
     }
 
     std::vector<TBlock> FBlocks;

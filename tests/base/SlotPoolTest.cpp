@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -51,6 +52,28 @@ TEST(SlotPool, AFullSizedBlockOfADestroyedPoolServesTheNextPool)
     std::vector<void*> taken;
     TakeUntilLargestBlock(second, taken);
     EXPECT_TRUE(second.Owns(large));
+}
+
+// A pool with static lifetime is destroyed at exit, after anything made later, the
+// spare list included; its blocks must still have somewhere to go.
+TEST(SlotPoolDeathTest, APoolDestroyedAtExitAfterTheSpareListWasMade)
+{
+    struct TExitItem
+    {
+        std::uint64_t Word;
+    };
+    using TPool = TSlotPool<TExitItem, 64, 4>;
+    EXPECT_EXIT(
+        {
+            static TPool late; // made before the spare list, so destroyed after it
+            {
+                TPool early;
+                early.Take(); // makes the spare list; its block goes there
+            }
+            late.Take(); // takes that block back, leaving the list empty but with room
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
