@@ -22,10 +22,7 @@ protected:
     void SetUp() override
     {
         TreeTest::SetUp();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Tree.get()));
-        Tree->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
-        Tree->setFocus();
+        ASSERT_NO_FATAL_FAILURE(Activate());
         First = Add(nullptr, "First item");
         Second = Add(nullptr, "Second");
         Tree->OnItemChange = [this](TCustomOxTree*, TOxTreeItem* Item, TItemChangeMode Mode) {

@@ -38,14 +38,8 @@ class TreeInputTest : public TreeTest
 protected:
     void SetUp() override
     {
-        Tree = std::make_unique<TMouseTree>();
-        Tree->SetBorderStyle(bsNone);
-        Tree->resize(300, 190);
-        Tree->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Tree.get()));
-        Tree->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
-        Tree->setFocus();
+        Show(std::make_unique<TMouseTree>());
+        ASSERT_NO_FATAL_FAILURE(Activate());
         ASSERT_TRUE(Tree->hasFocus());
         // Qt drops a move to where the mouse already is: the previous test may have left it on
         // the point a test moves to first.

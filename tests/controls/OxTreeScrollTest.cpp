@@ -64,14 +64,8 @@ public:
 
     void SetUp() override
     {
-        Tree = std::make_unique<TScrollTree>();
-        Tree->SetBorderStyle(bsNone);
-        Tree->resize(300, 190);
-        Tree->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Tree.get()));
-        Tree->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
-        Tree->setFocus();
+        Show(std::make_unique<TScrollTree>());
+        ASSERT_NO_FATAL_FAILURE(Activate());
         Tree->viewport()->installEventFilter(&Log);
         TBitmap strip(32, 16);
         strip.Canvas().SetBrushColor(clOlive);

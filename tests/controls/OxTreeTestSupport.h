@@ -3,6 +3,7 @@
 
 #include "controls/OxTree.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,13 +28,23 @@ protected:
 class TreeTest : public testing::Test
 {
 protected:
+    void SetUp() override { Show(std::make_unique<TRecordingTree>()); }
     // 300 x 190 client pixels without a frame: ten rows of the default 19 pixels.
-    void SetUp() override
+    void Show(std::unique_ptr<TRecordingTree> Shown)
     {
-        Tree = std::make_unique<TRecordingTree>();
+        Tree = std::move(Shown);
         Tree->SetBorderStyle(bsNone);
         Tree->resize(300, 190);
         Tree->show();
+    }
+    // The shown tree as the active window, with the keyboard focus (for tests of input).
+    // A failure ends only this call: call it through ASSERT_NO_FATAL_FAILURE.
+    void Activate()
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Tree.get()));
+        Tree->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
+        Tree->setFocus();
     }
     void TearDown() override { Tree.reset(); }
 
