@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default
-app=build/default/app/pardolin
-if [ -x "$app" ]; then
-    exec "$app"
-fi
-echo "run: built everything; the window program ($app) is not part of this build yet."
+exec build/default/app/pardolin
