@@ -47,7 +47,9 @@ void TOxList::SetCapacity(std::int32_t NewCapacity)
         FCapacity = 0;
         return;
     }
-    if (NewCapacity <= InlineCapacity && FList == FInline && FHead + FCount <= NewCapacity) {
+    // Only a ring that does not wrap: one that does would find its entries past the old end.
+    if (NewCapacity <= InlineCapacity && FList == FInline &&
+        FHead + FCount <= std::min(NewCapacity, FCapacity)) {
         FCapacity = NewCapacity;
         return;
     }

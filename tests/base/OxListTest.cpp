@@ -158,6 +158,42 @@ TEST(OxList, MatchesAPlainArrayUnderRandomEdits)
 // A long list that grows and then shrinks, edited at both ends and inside, so that
 // buffers far beyond the inline slots are resized while their ring wraps and while it
 // starts past the part a shrink keeps. Capacity follows the rules at every step.
+
+// Short lists, whose entries sit inside the object, with the capacity and the count also set
+// directly: a ring that wraps must keep its order when it is given more (or less) room.
+TEST(OxList, SetCapacityAndSetCountKeepTheOrderOfAShortRing)
+{
+    std::mt19937 rng(5);
+    TOxList list;
+    std::deque<void*> model;
+    for (int step = 0; step < 20000; ++step) {
+        const auto n = static_cast<std::int32_t>(model.size());
+        const int op = int(rng() % 6);
+        if (op == 0 && n < 6) {
+            list.Insert(0, P(step + 1));
+            model.push_front(P(step + 1));
+        } else if (op == 1 && n < 6) {
+            list.Add(P(step + 1));
+            model.push_back(P(step + 1));
+        } else if (op == 2 && n > 0) {
+            list.Delete(0);
+            model.pop_front();
+        } else if (op == 3) {
+            const std::int32_t capacity = n + std::int32_t(rng() % 4);
+            list.SetCapacity(capacity);
+            ASSERT_EQ(list.Capacity(), capacity);
+        } else if (op == 4) {
+            const std::int32_t count = std::int32_t(rng() % 7);
+            list.SetCount(count);
+            model.resize(std::size_t(count), nullptr);
+        } else if (n > 0) {
+            const std::int32_t at = std::int32_t(rng() % std::uint32_t(n));
+            list.Delete(at);
+            model.erase(model.begin() + at);
+        }
+        ASSERT_EQ(Entries(list), std::vector<void*>(model.begin(), model.end())) << "step " << step;
+    }
+}
 TEST(OxList, ResizingKeepsOrderWhereverTheRingStarts)
 {
     std::mt19937 rng(11);
