@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <limits>
+
 namespace {
 
 constexpr int MinVisible = 48; // pixels of the title that must stay on a screen to grab it
@@ -38,23 +40,28 @@ bool TFormPlacement::RestoreFormPlacement()
 {
     if (!FForm)
         return false;
-    QRect rect;
+    int left = 0, top = 0, width = 0, height = 0;
     bool maximised = false;
     try {
         TRegistry registry;
         if (!registry.OpenKey(SubKey(), false))
             return false;
-        rect = QRect(
-            registry.ReadInteger(QStringLiteral("Left")), registry.ReadInteger(QStringLiteral("Top")),
-            registry.ReadInteger(QStringLiteral("Width")), registry.ReadInteger(QStringLiteral("Height")));
+        left = registry.ReadInteger(QStringLiteral("Left"));
+        top = registry.ReadInteger(QStringLiteral("Top"));
+        width = registry.ReadInteger(QStringLiteral("Width"));
+        height = registry.ReadInteger(QStringLiteral("Height"));
         maximised = registry.ValueExists(QStringLiteral("Maximized")) &&
                     registry.ReadBool(QStringLiteral("Maximized"));
     } catch (const ERegistryException&) {
         return false; // a partial or unreadable placement is no placement
     }
-    if (rect.width() <= 0 || rect.height() <= 0 || rect.width() > MaxExtent || rect.height() > MaxExtent)
+    if (width <= 0 || height <= 0 || width > MaxExtent || height > MaxExtent)
         return false;
-    if (!IsVisibleOnSomeScreen(rect)) {
+    // A far edge past the largest coordinate is on no screen; the rectangle could not even hold it.
+    const bool representable = left <= std::numeric_limits<int>::max() - width + 1 &&
+                               top <= std::numeric_limits<int>::max() - height + 1;
+    QRect rect = representable ? QRect(left, top, width, height) : QRect(0, 0, width, height);
+    if (!representable || !IsVisibleOnSomeScreen(rect)) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             rect.setSize(rect.size().boundedTo(area.size()));

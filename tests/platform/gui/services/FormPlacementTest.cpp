@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QString AppKey = QStringLiteral("Software\\Tavrik\\Pardolin");
@@ -87,6 +89,42 @@ TEST(FormPlacement, UnusableStoredPlacements)
     form.setGeometry(10, 20, 300, 200);
     EXPECT_FALSE(placement.RestoreFormPlacement()); // a damaged value is no placement
     EXPECT_EQ(form.geometry(), QRect(10, 20, 300, 200));
+}
+
+// Stored numbers at the ends of the integer range: a size that large is no placement, and a
+// window whose far edge lies beyond the range is off every screen, so it is centred.
+TEST(FormPlacement, StoredNumbersAtTheEndsOfTheRange)
+{
+    TTempSettings settings;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    constexpr int Big = std::numeric_limits<int>::max();
+    constexpr int Small = std::numeric_limits<int>::min();
+    struct Case
+    {
+        int Left, Top, Width, Height;
+        bool Applied;
+    } cases[] = {
+        {10, 10, Big, 200, false},
+        {10, 10, 300, Big, false},
+        {Big, 10, 300, 200, true},
+        {10, Big, 300, 200, true},
+        {Big - 100, Big - 100, 300, 200, true},
+        {Small, Small, 300, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Left << ", " << c.Top << ", " << c.Width << ", " << c.Height);
+        QWidget form;
+        form.setGeometry(10, 20, 300, 200);
+        TFormPlacement placement(&form, AppKey, QStringLiteral("MainForm"));
+        StorePlacement(c.Left, c.Top, c.Width, c.Height);
+        EXPECT_EQ(placement.RestoreFormPlacement(), c.Applied);
+        if (c.Applied) {
+            EXPECT_EQ(form.geometry().size(), QSize(300, 200));
+            EXPECT_EQ(form.geometry().center(), screen.center());
+        } else {
+            EXPECT_EQ(form.geometry(), QRect(10, 20, 300, 200));
+        }
+    }
 }
 
 } // namespace
