@@ -54,6 +54,30 @@ struct TOptions
     throw ECliError("\"" + FileName + "\": " + Reason, 1);
 }
 
+// --help or -h as an option, or help as the command. An option's value and a file
+// name are never taken for it: "verify help" verifies the file help.
+bool AsksForHelp(int argc, char** argv)
+{
+    bool command = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            return command && i + 1 < argc && std::string(argv[i + 1]) == "help";
+        if (arg == "--help" || arg == "-h")
+            return true;
+        if (arg == "--format" || arg == "--output" || arg == "--codepage") {
+            ++i; // its value
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+            continue;
+        if (command && arg == "help")
+            return true;
+        command = false;
+    }
+    return false;
+}
+
 TOptions ParseArguments(int argc, char** argv)
 {
     TOptions o;
@@ -316,12 +340,9 @@ int Verify(const TOptions& O, TPasswords& Passwords)
 int RunCli(int argc, char** argv)
 {
     try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string arg = argv[i];
-            if (arg == "--help" || arg == "-h" || arg == "help") {
-                std::cout << Usage;
-                return 0;
-            }
+        if (AsksForHelp(argc, argv)) {
+            std::cout << Usage;
+            return 0;
         }
         const TOptions options = ParseArguments(argc, argv);
         if (!SetAnsiCodePage(QString::fromLocal8Bit(options.codepage.c_str())))

@@ -311,6 +311,37 @@ TEST_F(CliProgram, UsageErrorsExitWithTwo)
     EXPECT_NE(help.out.find("usage: pardolin-cli"), std::string::npos);
 }
 
+TEST_F(CliProgram, HelpIsAskedForOnlyAsAnOptionOrAsTheCommand)
+{
+    for (const auto& args :
+         {std::vector<std::string>{"help"}, {"-h"}, {"list", Path("doc.pdl"), "--help"}}) {
+        const Result r = RunCli(args, "");
+        EXPECT_EQ(r.code, 0) << args.back();
+        EXPECT_NE(r.out.find("usage: pardolin-cli"), std::string::npos) << args.back();
+    }
+
+    // Files and option values that are spelt like a request for help are still files.
+    WriteFile(Path("help"), "not a document");
+    WriteFile(Path("-h"), "not a document");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    struct Case
+    {
+        std::vector<std::string> args;
+        int code;
+    };
+    for (const Case& c : {Case{{"verify", "help", "--password-stdin"}, 1},
+                          Case{{"verify", "--password-stdin", "--", "-h"}, 1},
+                          Case{{"list", "doc.pdl", "--codepage", "help", "--password-stdin"}, 2},
+                          Case{{"export", "doc.pdl", "--format", "json", "--output", "help", "--password-stdin"}, 1}}) {
+        const Result r = RunCli(c.args, "s3cret\n");
+        EXPECT_EQ(r.code, c.code) << c.args[1] << " " << c.args.back() << r.err;
+        EXPECT_EQ(r.out.find("usage:"), std::string::npos) << r.out;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(ReadFile(Path("help")), "not a document");
+}
+
 TEST_F(CliProgram, WithoutATerminalThePasswordIsNotAskedFor)
 {
     const Result r = RunCli({"list", Path("doc.pdl")}, "s3cret\n");
