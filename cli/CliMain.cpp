@@ -301,16 +301,17 @@ int Import(const TOptions& O, TPasswords& Passwords)
     if (::access(target.c_str(), F_OK) == 0)
         FileError(target, "the file exists already; it is not overwritten");
     TEntryTree tree;
+    const SecretString text = ReadWholeFile(O.file); // its errors name the file
     try {
-        const SecretString text = ReadWholeFile(O.file);
         if (O.format == "json")
             ImportJson(text, tree);
         else
             ImportCsv(text, tree);
     } catch (const ECliError& e) {
-        if (e.Code != 1 || std::string(e.what()).rfind("line ", 0) != 0)
+        if (e.Code != 1)
             throw;
-        throw ECliError("\"" + O.file + "\", " + e.what(), 1);
+        const std::string reason = e.what();
+        throw ECliError("\"" + O.file + "\"" + (reason.rfind("line ", 0) == 0 ? ", " : ": ") + reason, 1);
     }
     TSecret password{Passwords.New(target)};
     SaveDocumentFile(target, tree, password.text, true);

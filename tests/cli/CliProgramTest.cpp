@@ -259,6 +259,18 @@ TEST_F(CliProgram, ImportFailuresWriteNothing)
     EXPECT_NE(r.err.find(Path("bad.json") + "\", line 2:"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
 
+    // Text that is not UTF-8 at all: the reason names the file too.
+    WriteFile(Path("latin1.json"), "{\"format\": \"pardolin\", \"version\": 1, \"entries\": [\"Caf\xE9\"]}");
+    WriteFile(Path("latin1.csv"), "\"Group\",\"Title\"\r\n\"Root\",\"Caf\xE9\"\r\n");
+    for (const char* format : {"json", "csv"}) {
+        const std::string input = Path(std::string("latin1.") + format);
+        r = RunCli({"import", input, "--format", format, "--output", Path("new.pdl"), "--password-stdin"}, "x\n");
+        EXPECT_EQ(r.code, 1) << format;
+        EXPECT_NE(r.err.find("\"" + input + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
+    }
+
     const std::string file = ReadFile(Path("doc.pdl"));
     r = RunCli(
         {"import", Path("sample.json"), "--format", "json", "--output", Path("doc.pdl"), "--password-stdin"},
