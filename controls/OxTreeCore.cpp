@@ -190,8 +190,9 @@ void TCustomOxTree::ForgetItem(TOxTreeItem* Item)
         ClickedItem = nullptr;
         EditArmed = false;
     }
-    // A shown editor is ended by the deletion itself, which still redraws the item's row.
-    if (Item == FEditedItem && !InplaceEditorVisible())
+    // The deletion has ended a shown editor already. What is left is an edit being ended
+    // further up the stack, whose validation handler deleted the item: it writes nothing.
+    if (Item == FEditedItem)
         FEditedItem = nullptr;
 }
 

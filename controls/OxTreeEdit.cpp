@@ -246,6 +246,12 @@ void TCustomOxTree::EditFocused(TOxTreeItem* Item)
 void TCustomOxTree::EndEdit(bool Cancel)
 {
     if (!FInplaceEditor || !FEditedItem || FInplaceEditor->isHidden()) {
+        // An edit being ended further up the stack (its edited item was deleted meanwhile)
+        // hides the editor and gives the focus back there.
+        if (const TEditorHandlers* handlers = HandlersOf(FInplaceEditor); handlers && handlers->Ending) {
+            FEditedItem = nullptr;
+            return;
+        }
         if (FInplaceEditor) {
             KeepFocusOnHeaderPress(FHeader, nullptr);
             FreeEditor(FInplaceEditor);

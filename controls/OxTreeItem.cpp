@@ -258,9 +258,10 @@ void TOxTreeItem::DeleteOne(TOxTreeItem* Child)
                 tree->SetItemFocused(parent);
             }
         }
-        tree->ForgetItem(Child);
+        // Ended while the item still exists: its row is redrawn.
         if (tree->FInplaceEditor)
             tree->EndEdit(true);
+        tree->ForgetItem(Child);
         const std::int32_t row = tree->FVisibleRows.IndexOf(Child);
         if (row >= 0)
             tree->FVisibleRows.Delete(row);

@@ -366,6 +366,35 @@ TEST_F(TreeEdit, DeletingTheEditedItemDiscards)
     EXPECT_EQ(Tree->EditedItem(), nullptr);
 }
 
+TEST_F(TreeEdit, ValidationThatDeletesTheEditedItemEndsTheEdit)
+{
+    // The handler decides that the new text removes the item (its parent, in the second case).
+    TOxTreeItem* child = Add(First, "Child");
+    First->Expand(false);
+    Settle();
+    for (bool parent : {false, true}) {
+        TOxTreeItem* edited = parent ? child : Second;
+        TOxTreeItem* deleted = parent ? First : Second;
+        Tree->OnValidateInplaceEdit = [&](TCustomOxTree*, TOxTreeItem*, TOxHeaderSection*, const AnsiString&,
+                                          bool& Accept) {
+            Tree->Items()->DeleteItem(deleted);
+            Accept = true;
+        };
+        std::vector<TOxTreeItem*> changed;
+        Tree->OnItemChange = [&](TCustomOxTree*, TOxTreeItem* Item, TItemChangeMode) {
+            changed.push_back(Item);
+        };
+        Tree->EditItem(edited, -1);
+        ASSERT_TRUE(Tree->InplaceEditorVisible());
+        Type("Gone");
+        Key(Qt::Key_Return);
+        EXPECT_TRUE(changed.empty()) << parent;
+        EXPECT_EQ(ChildTexts(nullptr),
+                  parent ? std::vector<std::string>{} : std::vector<std::string>{"First item"});
+        ExpectEnded();
+    }
+}
+
 TEST_F(TreeEdit, DestroyingTheTreeWhileEditingRaisesNothing)
 {
     Tree->EditItem(First, -1);
