@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <limits>
+
 namespace {
 
 QString SettingsFile(const QString& Organisation, const QString& Application)
@@ -178,11 +180,14 @@ QString TRegistry::ReadString(const QString& Name) const
 std::int32_t TRegistry::ReadInteger(const QString& Name) const
 {
     RequireOpen();
+    // Read wide and checked: a narrowing conversion would hand back another number for one
+    // that 32 bits cannot hold.
     bool ok = false;
-    const int value = FSettings->value(ValueKey(Name)).toInt(&ok);
-    if (!ok)
+    const qlonglong value = FSettings->value(ValueKey(Name)).toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
         throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name).toStdString());
-    return value;
+    return static_cast<std::int32_t>(value);
 }
 
 bool TRegistry::ReadBool(const QString& Name) const

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 const QString AppKey = QStringLiteral("Software\\Tavrik\\Pardolin");
@@ -76,6 +79,23 @@ TEST(Registry, KeySpellingsNameTheSameStore)
     for (const char* key : outside) {
         TRegistry registry;
         EXPECT_FALSE(registry.OpenKey(QString::fromLatin1(key), true)) << key;
+    }
+}
+
+// Integers as a damaged or hand-edited file may hold them: one that a 32-bit value cannot hold is
+// refused, never read back as another number.
+TEST(Registry, IntegersOutsideTheRangeAreRefused)
+{
+    TTempSettings settings;
+    settings.Write("[General]\nMax=2147483647\nMin=-2147483648\nAbove=2147483648\nWrapped=4294967596\n"
+                   "Below=-2147483649\nHuge=99999999999999999999\n");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(AppKey, false));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Max")), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Min")), std::numeric_limits<std::int32_t>::min());
+    for (const char* name : {"Above", "Wrapped", "Below", "Huge"}) {
+        EXPECT_THROW(registry.ReadInteger(QString::fromLatin1(name)), ERegistryException) << name;
+        EXPECT_THROW(registry.ReadBool(QString::fromLatin1(name)), ERegistryException) << name;
     }
 }
 
