@@ -14,13 +14,26 @@ namespace {
 
 volatile sig_atomic_t TerminalFd = -1;
 termios SavedTerminal;
+termios QuietTerminal;
 
+// Gives the terminal back as it was and lets the signal take its default course. A
+// stop (Ctrl-Z) comes back here when the program is continued, or at once where the
+// stop does not apply: the typing is hidden again before the reading goes on.
 void RestoreAndReraise(int Signal)
 {
+    const int savedErrno = errno;
     if (TerminalFd >= 0)
         ::tcsetattr(TerminalFd, TCSAFLUSH, &SavedTerminal);
     std::signal(Signal, SIG_DFL);
     ::raise(Signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, Signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr); // taken now, with its default action
+    std::signal(Signal, RestoreAndReraise);
+    if (TerminalFd >= 0)
+        ::tcsetattr(TerminalFd, TCSAFLUSH, &QuietTerminal);
+    errno = savedErrno;
 }
 
 const int TerminalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
@@ -61,16 +74,15 @@ std::string AskPassword(const std::string& Prompt)
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw ECliError("there is no terminal to ask for the password on; use --password-stdin", 2);
-    termios quiet{};
     const bool isTerminal = ::tcgetattr(fd, &SavedTerminal) == 0;
     if (isTerminal) {
+        QuietTerminal = SavedTerminal;
+        QuietTerminal.c_lflag &= ~tcflag_t(ECHO);
+        QuietTerminal.c_lflag |= ECHONL;
         TerminalFd = fd;
         for (int s : TerminalSignals)
             std::signal(s, RestoreAndReraise);
-        quiet = SavedTerminal;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        quiet.c_lflag |= ECHONL;
-        ::tcsetattr(fd, TCSAFLUSH, &quiet);
+        ::tcsetattr(fd, TCSAFLUSH, &QuietTerminal);
     }
     (void)!::write(fd, Prompt.data(), Prompt.size());
     std::string line;

@@ -399,4 +399,52 @@ TEST_F(CliProgram, TerminalPasswordIsReadWithoutEcho)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed";
 }
 
+TEST_F(CliProgram, TerminalPasswordStaysHiddenAfterTheSuspendKey)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    // The "user" presses Ctrl-Z at the prompt. The program runs alone in its session,
+    // so the terminal's stop signal does not stop it: it goes on reading. The user
+    // types the password once the program has set the terminal again (echo is turned
+    // on and then off, or stays on), and reads all the terminal shows.
+    const pid_t helper = fork();
+    if (helper == 0) {
+        std::string seen;
+        char buffer[256];
+        while (seen.find("Password for") == std::string::npos) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                _exit(1);
+            seen.append(buffer, std::size_t(n));
+        }
+        (void)!write(master, "\x1a", 1);
+        auto echoing = [&] {
+            termios t{};
+            return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+        };
+        for (int i = 0; i < 50 && !echoing(); ++i)
+            usleep(10000);
+        for (int i = 0; i < 200 && echoing(); ++i)
+            usleep(10000);
+        (void)!write(master, "s3cret\n", 7);
+        while (true) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, std::size_t(n));
+        }
+        _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
+    }
+    const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
+    close(master);
+    int status = 0;
+    waitpid(helper, &status, 0);
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed";
+}
+
 } // namespace
