@@ -56,14 +56,19 @@ void TCustomOxTree::RebuildRows(std::int32_t NewTop)
     const std::int32_t pageRows = PageRows();
     if (pageRows > FTotalVisCount)
         NewTop = 0;
+    // The rows are a slice of the visible order: no walk from the first item.
+    const auto& order = VisibleOrder();
+    // A start past the last visible item (the rows on screen were collapsed or deleted from
+    // above) would show no row at all, however many items there are: the last page instead.
+    const auto visible = static_cast<std::int32_t>(order.size());
+    if (NewTop > 0 && NewTop >= visible)
+        NewTop = std::clamp(visible - pageRows + 1, 0, std::max(0, visible - 1));
     FTopIndex = NewTop;
     if (FTopIndex == 0 && FItems->Count() == 0) {
         FBottomIndex = 0;
         return;
     }
     FVisibleRows.Clear();
-    // The rows are a slice of the visible order: no walk from the first item.
-    const auto& order = VisibleOrder();
     for (std::size_t i = std::size_t(FTopIndex); i < order.size(); ++i) {
         FVisibleRows.Add(order[i]);
         if (FVisibleRows.Count() == pageRows)

@@ -350,3 +350,46 @@ TEST_F(TreeTest, RowsFollowStructureChanges)
     EXPECT_EQ((std::vector<std::string>{"First", "Under"}), RowTexts());
     EXPECT_FALSE(first->HasChildren());
 }
+
+TEST_F(TreeTest, RemovingTheRowsOnScreenFromAboveShowsTheLastPage)
+{
+    // A collapsed folder keeps many items out of the visible order; the focused folder's
+    // children fill the last page. Collapsing or deleting the folder, scrolled off the top,
+    // takes every row on screen away.
+    Tree->resize(300, 180);
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    for (bool deleting : {false, true}) {
+        Tree->Items()->Clear();
+        Tree->SetIsUpdating(true);
+        TOxTreeItem* hidden = Add(nullptr, "Hidden");
+        for (int i = 0; i < 60; ++i)
+            Add(hidden, "Hidden " + std::to_string(i));
+        for (int i = 0; i < 15; ++i)
+            Add(nullptr, "Leaf " + std::to_string(i));
+        TOxTreeItem* folder = Add(nullptr, "Folder");
+        for (int i = 0; i < 30; ++i)
+            Add(folder, "Child " + std::to_string(i));
+        folder->Expand(false);
+        Tree->SetIsUpdating(false);
+        Tree->EnsureVisible(folder);
+        QApplication::processEvents();
+        Tree->viewport()->repaint();
+        const QRect row = ToQRect(Tree->GetRowRect(Tree->VisibleRows().IndexOf(folder)));
+        QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {},
+                          QPoint(folder->TextLeft + 2, row.center().y()));
+        ASSERT_EQ(folder, Tree->ItemFocused());
+        Tree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        ASSERT_EQ(47 - 10 + 1, Tree->TopIndex());
+        if (deleting)
+            Tree->Items()->DeleteItem(Tree->ItemFocused());
+        else
+            QTest::keyClick(Tree.get(), Qt::Key_Left);
+        const int visible = deleting ? 16 : 17;
+        ASSERT_EQ(visible, Tree->TotalVisCount()) << deleting;
+        EXPECT_EQ(visible - 10 + 1, Tree->TopIndex()) << deleting;
+        EXPECT_EQ(visible - 10 + 1, Tree->verticalScrollBar()->value()) << deleting;
+        ASSERT_EQ(9, Tree->VisibleRows().Count()) << deleting;
+        EXPECT_EQ(deleting ? "Leaf 14" : "Folder", RowTexts().back()) << deleting;
+        EXPECT_EQ(Tree->VisibleRows().Get(0), Tree->GetItemAtY(1)) << deleting;
+    }
+}
