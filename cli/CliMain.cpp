@@ -175,7 +175,8 @@ public:
                 SecureWipe(first);
                 FileError(FileName, "the passwords entered do not match; nothing was written");
             }
-            password = Convert(first, FileName);
+            password = Convert(std::move(first), FileName);
+            SecureWipe(first);
         }
         if (password.empty())
             std::cerr << "pardolin-cli: warning: with an empty password the document is saved unencrypted\n";

@@ -41,6 +41,9 @@ const int TerminalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 bool ReadLine(int Fd, std::string& Line)
 {
     SecureWipe(Line);
+    // Gathered where every buffer that growing leaves behind is wiped; Line then takes
+    // the whole line in one piece.
+    SecretString text;
     bool any = false;
     for (;;) {
         char c = 0;
@@ -52,10 +55,13 @@ bool ReadLine(int Fd, std::string& Line)
         any = true;
         if (c == '\n')
             break;
-        Line += c;
+        text += c;
+        c = 0;
     }
-    if (!Line.empty() && Line.back() == '\r')
-        Line.pop_back();
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    Line.assign(text.data(), text.size());
+    SecureWipe(text.data(), text.size());
     return any;
 }
 

@@ -2,6 +2,7 @@
 // controlling terminal unless the test gives it one).
 
 #include "base/OxTools.h"
+#include "cli/CliMain.h"
 #include "store/DocumentFile.h"
 #include "store/EntryTree.h"
 
@@ -12,8 +13,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
+#include <new>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +25,33 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+
+// Memory the program gives back is looked at for a secret that should have been wiped
+// first (the standard library's blocks; the program wipes its own before freeing).
+namespace {
+const char* volatile WatchedSecret = nullptr;
+volatile bool SecretFreedUnwiped = false;
+} // namespace
+
+void* operator new(std::size_t Size)
+{
+    if (void* p = std::malloc(Size == 0 ? 1 : Size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* P) noexcept
+{
+    const char* secret = WatchedSecret;
+    if (P != nullptr && secret != nullptr && memmem(P, malloc_usable_size(P), secret, std::strlen(secret)) != nullptr)
+        SecretFreedUnwiped = true;
+    std::free(P);
+}
+
+void operator delete(void* P, std::size_t) noexcept
+{
+    operator delete(P);
+}
 
 namespace {
 
@@ -445,6 +476,53 @@ TEST_F(CliProgram, TerminalPasswordStaysHiddenAfterTheSuspendKey)
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed";
+}
+
+
+TEST_F(CliProgram, TypedPasswordsAreWipedBeforeTheirMemoryIsFreed)
+{
+    // The program runs in a child of the test with a pseudo-terminal as its controlling
+    // terminal; the test types a new password, long enough to live on the heap, twice.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const std::string json = Path("sample.json");
+    const std::string target = Path("typed.pdl");
+    static const char typed[] = "correct-horse-battery-staple-0123456789";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (open(slave.c_str(), O_RDWR) < 0)
+            _exit(99);
+        std::string args[] = {"pardolin-cli", "import", json, "--format", "json", "--output", target};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                        args[4].data(), args[5].data(), args[6].data(), nullptr};
+        WatchedSecret = "battery-staple-0"; // a piece of typed[] the test itself never holds
+        const int code = ::RunCli(7, argv);
+        WatchedSecret = nullptr;
+        _exit(code != 0 ? 10 + code : SecretFreedUnwiped ? 3 : 0);
+    }
+    std::string seen;
+    char buffer[256];
+    for (const char* prompt : {"New password for", "Repeat the new password"}) {
+        while (seen.find(prompt) == std::string::npos) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, std::size_t(n));
+        }
+        (void)!write(master, typed, sizeof typed - 1);
+        (void)!write(master, "\n", 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "a freed buffer still held the typed password";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(PlainStream(target, typed), PlainStream(Path("doc.pdl"), "s3cret"));
 }
 
 } // namespace
