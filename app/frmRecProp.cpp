@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 
@@ -18,6 +19,16 @@ QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width
     edit->setGeometry(104, Top, Width, 21);
     PlaceLabelRightAligned(Parent, Caption, 101, Top, 21)->setBuddy(edit);
     return edit;
+}
+
+// The memo's text with each line break as '\n'. The document's own plain text would also turn
+// every non-breaking space into a plain one.
+QString MemoText(const QPlainTextEdit* Memo)
+{
+    QString text = Memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 } // namespace
@@ -109,7 +120,7 @@ void TRecPropsForm::SaveToEntry()
     Entry->UserName = QStringToAnsi(UNameEdit->text());
     Entry->Account = QStringToAnsi(AcctEdit->text());
     Entry->Password = QStringToAnsi(PswEdit->text());
-    Entry->Info = MemoToEntryText(InfoMemo->toPlainText());
+    Entry->Info = MemoToEntryText(MemoText(InfoMemo));
 }
 
 void TRecPropsForm::URLEditChange()
@@ -136,7 +147,7 @@ void TRecPropsForm::accept()
         {UNameEdit, "The user name", UNameEdit->text()},
         {AcctEdit, "The account number", AcctEdit->text(), true},
         {PswEdit, "The password", PswEdit->text(), true},
-        {InfoMemo, "The additional info", InfoMemo->toPlainText()},
+        {InfoMemo, "The additional info", MemoText(InfoMemo)},
     };
     for (const auto& field : fields)
         if (RefuseUnencodable(FDialogs, windowTitle(), field.Field, QString::fromLatin1(field.Name),

@@ -174,6 +174,36 @@ TEST_F(RecPropsForm, OkStoresEveryFieldAndKeepsLineBreaks)
     EXPECT_EQ(again.InfoMemo->toPlainText(), QStringLiteral("one\ntwo\n\nfour"));
 }
 
+TEST_F(RecPropsForm, OkKeepsEveryCharacterShownAsItWas)
+{
+    // Every byte of the code page but the two line-break bytes, in each of the six fields.
+    AnsiString every;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\r' && byte != '\n')
+            every += char(byte);
+    TEntryRec entry;
+    for (AnsiString* field : {&entry.SiteName, &entry.URL, &entry.UserName, &entry.Account, &entry.Password,
+                              &entry.Info})
+        *field = every;
+    TRecPropsForm form(Dialogs);
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    Dialogs.AnswerForm([&form](QDialog&) {
+        // A non-breaking space typed at the end of the memo is kept as one too.
+        form.InfoMemo->setFocus();
+        form.InfoMemo->moveCursor(QTextCursor::End);
+        TypeText(form.InfoMemo, QStringLiteral("10\u00a0000"));
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
+    form.SaveToEntry();
+    for (const AnsiString* field : {&entry.SiteName, &entry.URL, &entry.UserName, &entry.Account, &entry.Password})
+        EXPECT_EQ(*field, every);
+    EXPECT_EQ(entry.Info, every + "10\xa0"
+                                  "000");
+    EXPECT_TRUE(Dialogs.Asked.size() == 1u && Dialogs.Unexpected.isEmpty());
+}
+
 TEST_F(RecPropsForm, CancelAndEscLeaveTheRecordUnchanged)
 {
     TEntryRec entry = SampleRecord();
