@@ -149,8 +149,10 @@ void TMemoryStream::LoadFromStream(TStream& Source)
 
 void TMemoryStream::SaveToStream(TStream& Dest)
 {
-    if (FSize > 0)
-        Dest.WriteBuffer(FMemory, static_cast<std::int32_t>(FSize));
+    // A count is 32 bits: a larger stream goes in pieces, never cut to one count's worth.
+    constexpr std::size_t Piece = std::size_t(1) << 30;
+    for (std::size_t at = 0; at < FSize; at += Piece)
+        Dest.WriteBuffer(FMemory + at, static_cast<std::int32_t>(std::min(Piece, FSize - at)));
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName)

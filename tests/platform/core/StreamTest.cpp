@@ -74,6 +74,38 @@ TEST(Stream, WriteBufferRaisesOnAShortWrite)
     }
 }
 
+// Takes every byte it is given and only counts them.
+class CountingStream : public TStream
+{
+public:
+    std::int32_t Read(void*, std::int32_t) override { return 0; }
+    std::int32_t Write(const void*, std::int32_t Count) override
+    {
+        if (Count <= 0)
+            return 0;
+        FSize += Count;
+        return Count;
+    }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FSize; }
+
+    std::int64_t FSize = 0;
+};
+
+// A stream larger than one 32-bit count is saved whole, not cut to its size modulo 2^32.
+TEST(MemoryStream, SaveToStreamWritesMoreThanA32BitCount)
+{
+    const std::int64_t size = (std::int64_t(1) << 32) + 8;
+    TMemoryStream s;
+    try {
+        s.SetSize(size);
+    } catch (const std::bad_alloc&) {
+        GTEST_SKIP() << "no room for a stream of 4 GiB";
+    }
+    CountingStream out;
+    s.SaveToStream(out);
+    EXPECT_EQ(out.FSize, size);
+}
+
 class FileStreamTest : public testing::Test
 {
 protected:
