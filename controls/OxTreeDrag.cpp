@@ -55,8 +55,10 @@ void TCustomOxTree::BuildDragImage()
     if (FMainTreeColumn < 0 || FMainTreeColumn >= SectionCount())
         FMainTreeColumn = 0;
     const TOxHeaderSection* main = ShowColumns() ? FHeader->Sections().Item(FMainTreeColumn) : nullptr;
-    const std::int32_t width = main ? main->Width() : std::max(ContentWidth, ClientWidth() + FLeftPosition);
-    const std::int32_t height = ClientHeight();
+    // A bitmap cannot be larger than the platform allows: the picture of wider content is cut.
+    const std::int32_t width = std::min(
+        main ? main->Width() : std::max(ContentWidth, ClientWidth() + FLeftPosition), MaxBitmapDimension);
+    const std::int32_t height = std::min(ClientHeight(), MaxBitmapDimension);
     if (width <= 0 || height <= 0)
         return;
 

@@ -235,6 +235,19 @@ TEST_F(TreeDrag, PictureOfTheSelectedRowsWithTheHotSpotUnderThePress)
     Release(at);
 }
 
+TEST_F(TreeDrag, ContentWiderThanABitmapDragsWithACutPicture)
+{
+    Record->SetText(std::string(4000, 'W'));
+    ASSERT_GT(Tree->ContentWidth, MaxBitmapDimension);
+    StartDragging(Record);
+    ASSERT_NE(nullptr, Tree->DragImages());
+    EXPECT_EQ(MaxBitmapDimension, Tree->DragImages()->Width());
+    Move(TextPoint(FolderB));
+    Release(TextPoint(FolderB));
+    EXPECT_EQ(1, Drops);
+    EXPECT_EQ(FolderB, Record->Parent());
+}
+
 TEST_F(TreeDrag, TreeDestroyedInMidDrag)
 {
     StartDragging(Record);
