@@ -4,6 +4,8 @@
 
 #include <QPaintEvent>
 
+#include <algorithm>
+
 namespace {
 
 // The top-left 8 x 5 pixels of a sort arrow with its transparent colour turned into Back.
@@ -159,7 +161,9 @@ void TCustomOxHeader::BuildDragImage(TOxHeaderSection* Section)
     FDragRect = SectionRect(Section->Index());
     FDragImage = std::make_unique<TBitmap>();
     FDragImage->Canvas().SetBrushColor(FColor);
-    FDragImage->SetSize(FDragRect.Width() + 1, FDragRect.Height() + 1);
+    // No larger than a bitmap may be: the image of a wider section is cut.
+    FDragImage->SetSize(std::clamp(FDragRect.Width() + 1, 0, MaxBitmapDimension),
+                        std::clamp(FDragRect.Height() + 1, 0, MaxBitmapDimension));
     FDragImage->Canvas().Font().Assign(FFont);
     DrawSection(FDragImage->Canvas(), Section, {0, 0, FDragImage->Width() - 1, FDragImage->Height() - 1});
     FDragImage->Canvas().Flush();

@@ -223,6 +223,22 @@ TEST_F(HeaderTest, DragStartsAtFivePixels)
     EXPECT_EQ(Log[Log.size() - 2], "click S0");
 }
 
+TEST_F(HeaderTest, SectionWiderThanABitmapDragsWithACutImage)
+{
+    Pos(0)->MaxWidth = 2 * MaxBitmapDimension;
+    Pos(0)->SetWidth(MaxBitmapDimension + 100);
+    H.resize(MaxBitmapDimension + 400, H.height());
+    Press(50);
+    Move(60);
+    ASSERT_EQ(H.DragSection(), Pos(0));
+    EXPECT_EQ(H.DragRect().Width(), MaxBitmapDimension + 100);
+    Move(MaxBitmapDimension + 300);
+    EXPECT_EQ(H.Sections().PositionOf(H.DragSection()), 3);
+    Release(MaxBitmapDimension + 300);
+    EXPECT_EQ(H.DragSection(), nullptr);
+    EXPECT_EQ(Log.back(), "up " + std::to_string(MaxBitmapDimension + 300));
+}
+
 TEST_F(HeaderTest, DragReordersAndDropsBeyondTheLastSection)
 {
     TOxHeaderSection* First = Pos(0);
