@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr std::size_t MaxTempBase = 200;
+
 std::string Quoted(const std::string& FileName)
 {
     return "\"" + FileName + "\"";
@@ -196,7 +198,12 @@ void SafeReplaceFile(const std::string& FileName, const std::function<void(TStre
     std::string folder = path.parent_path().string();
     if (folder.empty())
         folder = ".";
-    std::string tempName = (fs::path(folder) / ("." + path.filename().string() + ".XXXXXX")).string();
+    // The temporary name adds eight bytes to the file's: a name near the longest that a
+    // folder allows is cut short in it.
+    std::string base = path.filename().string();
+    if (base.size() > MaxTempBase)
+        base.resize(MaxTempBase);
+    std::string tempName = (fs::path(folder) / ("." + base + ".XXXXXX")).string();
     std::vector<char> templ(tempName.begin(), tempName.end());
     templ.push_back('\0');
     TFd temp(::mkostemp(templ.data(), O_CLOEXEC)); // created with mode 0600

@@ -145,6 +145,16 @@ TEST_F(SafeSave, CreateOnlyNeverReplacesAFile)
     ExpectOldFileIntact();
 }
 
+TEST_F(SafeSave, NamesAsLongAsTheFolderAllowsSaveAndReplace)
+{
+    const std::string longName = (dir / (std::string(251, 'n') + ".pdl")).string();
+    for (const std::string content : {"first", "second, longer"}) {
+        SafeReplaceFile(longName, [&](TStream& out) { out.WriteBuffer(content.data(), std::int32_t(content.size())); });
+        EXPECT_EQ(ReadFile(longName), content);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "temporary file left";
+    }
+}
+
 TEST_F(SafeSave, MissingFolderFailsAndCreatesNothing)
 {
     TEntryTree tree;
