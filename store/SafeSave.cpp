@@ -189,6 +189,9 @@ void SafeReplaceFile(const std::string& FileName, const std::function<void(TStre
             Fail(FileName, std::strerror(errno));
         if (!S_ISREG(oldStat.st_mode))
             Fail(FileName, "not a regular file");
+        // Replaced only where it could be opened for writing: a file made read-only stays.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            Fail(FileName, std::strerror(errno));
         if (::flock(old.Get(), LOCK_EX | LOCK_NB) != 0)
             Fail(FileName, "the file is in use by another program");
         exists = true;

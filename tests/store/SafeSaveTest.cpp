@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace storetest;
@@ -142,6 +143,34 @@ TEST_F(SafeSave, CreateOnlyNeverReplacesAFile)
                  EWriteError);
     EXPECT_EQ(ReadFile(fresh), "theirs");
     std::filesystem::remove(fresh);
+    ExpectOldFileIntact();
+}
+
+TEST_F(SafeSave, FileTheUserMayNotWriteIsNotReplaced)
+{
+    // As an ordinary user who owns the file and may write in its folder: root may
+    // write any file, so a test run as root does it as "nobody" in a child.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::chown(dir.c_str(), 65534, 65534) != 0 || ::chown(name.c_str(), 65534, 65534) != 0 ||
+                                 ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(90);
+        if (::chmod(name.c_str(), 0400) != 0)
+            _exit(91);
+        TEntryTree tree;
+        try {
+            SaveDocumentFile(name, tree, "pw");
+        } catch (const EWriteError& e) {
+            _exit(std::string(e.what()).find(name) != std::string::npos ? 0 : 2);
+        }
+        _exit(1); // replaced
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only file was replaced";
+    EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read);
     ExpectOldFileIntact();
 }
 
