@@ -45,7 +45,12 @@ TFileStream::TFileStream(const std::string& FileName, std::uint16_t Mode, unsign
         default: flags |= O_RDONLY; break;
         }
     }
-    FHandle = ::open(FileName.c_str(), flags, CreatePermissions);
+    // Opening a named pipe to read waits for a writer, which may never come: the open does
+    // not wait, and reads wait as usual once the file is open.
+    const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    FHandle = ::open(FileName.c_str(), flags | (reading ? O_NONBLOCK : 0), CreatePermissions);
+    if (FHandle >= 0 && reading)
+        ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
     if (FHandle < 0) {
         const int error = errno;
         if (Mode == fmCreate)

@@ -6,7 +6,10 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +190,30 @@ TEST_F(FileStreamTest, CreatePermissionsAreHonoured)
     struct stat st {};
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A named pipe that nobody writes to: opening it to read must not wait for a writer. The
+// open runs in a child process that an alarm ends if it hangs.
+TEST_F(FileStreamTest, OpeningAPipeWithoutWriterDoesNotWait)
+{
+    const std::string p = Path("pipe");
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        try {
+            TFileStream f(p, fmOpenRead | fmShareDenyWrite);
+            char byte = 0;
+            ::_exit(f.Read(&byte, 1) == 0 ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the open waited for a writer";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FileStreamTest, CopyFromCopiesExactly)
