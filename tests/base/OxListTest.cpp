@@ -155,10 +155,6 @@ TEST(OxList, MatchesAPlainArrayUnderRandomEdits)
     }
 }
 
-// A long list that grows and then shrinks, edited at both ends and inside, so that
-// buffers far beyond the inline slots are resized while their ring wraps and while it
-// starts past the part a shrink keeps. Capacity follows the rules at every step.
-
 // Short lists, whose entries sit inside the object, with the capacity and the count also set
 // directly: a ring that wraps must keep its order when it is given more (or less) room.
 TEST(OxList, SetCapacityAndSetCountKeepTheOrderOfAShortRing)
@@ -194,6 +190,10 @@ TEST(OxList, SetCapacityAndSetCountKeepTheOrderOfAShortRing)
         ASSERT_EQ(Entries(list), std::vector<void*>(model.begin(), model.end())) << "step " << step;
     }
 }
+
+// A long list that grows and then shrinks, edited at both ends and inside, so that
+// buffers far beyond the inline slots are resized while their ring wraps and while it
+// starts past the part a shrink keeps. Capacity follows the rules at every step.
 TEST(OxList, ResizingKeepsOrderWhereverTheRingStarts)
 {
     std::mt19937 rng(11);
