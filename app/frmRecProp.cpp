@@ -75,11 +75,12 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
 
     GoBtn = new QPushButton(QStringLiteral("Go"), Panel);
     GoBtn->setGeometry(336, 40, 49, 21);
-    GoBtn->setAutoDefault(false);
+    // Enter presses the button that has the focus, as it does OK's and Cancel; elsewhere OK.
+    GoBtn->setAutoDefault(true);
     ShowPswBtn = new QPushButton(QStringLiteral("Show"), Panel);
     ShowPswBtn->setGeometry(336, 112, 49, 21);
     ShowPswBtn->setCheckable(true);
-    ShowPswBtn->setAutoDefault(false);
+    ShowPswBtn->setAutoDefault(true);
     connect(URLEdit, &QLineEdit::textChanged, this, &TRecPropsForm::URLEditChange);
     connect(GoBtn, &QPushButton::clicked, this, &TRecPropsForm::GoBtnClick);
     connect(ShowPswBtn, &QPushButton::toggled, this,

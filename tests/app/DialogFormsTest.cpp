@@ -131,6 +131,43 @@ TEST_F(RecPropsForm, GoFollowsTheAddressFromTheMomentTheDialogIsFilled)
     EXPECT_EQ(withAddress.URL, "https://bank.example.org/");
 }
 
+TEST_F(RecPropsForm, EnterPressesTheFocusedButtonAndOkFromAField)
+{
+    const struct
+    {
+        const char* Focus;
+        QWidget* (*Field)(TRecPropsForm&);
+        int Result; // the dialog's result; -1 while it stays open
+        bool Opened;
+        bool Shown;
+    } cases[] = {
+        {"Go", [](TRecPropsForm& F) -> QWidget* { return F.GoBtn; }, -1, true, false},
+        {"Show", [](TRecPropsForm& F) -> QWidget* { return F.ShowPswBtn; }, -1, false, true},
+        {"Cancel", [](TRecPropsForm& F) -> QWidget* { return F.CancelBtn; }, QDialog::Rejected, false, false},
+        {"address", [](TRecPropsForm& F) -> QWidget* { return F.URLEdit; }, QDialog::Accepted, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Focus);
+        Shell.Opened.clear();
+        TEntryRec entry = SampleRecord();
+        TRecPropsForm form(Dialogs);
+        form.Entry = &entry;
+        form.LoadFromEntry();
+        form.setResult(-1);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QWidget* focus = c.Field(form);
+        focus->setFocus();
+        ASSERT_EQ(form.focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_EQ(form.result(), c.Result);
+        EXPECT_EQ(form.isVisible(), c.Result == -1);
+        EXPECT_EQ(Shell.Opened, c.Opened ? QStringList{QStringLiteral("https://bank.example.org/")} : QStringList());
+        EXPECT_EQ(form.PswEdit->echoMode(), c.Shown ? QLineEdit::Normal : QLineEdit::Password);
+    }
+}
+
 TEST_F(RecPropsForm, OkStoresEveryFieldAndKeepsLineBreaks)
 {
     TRecPropsForm form(Dialogs);
