@@ -10,7 +10,8 @@
 
 // Write fills the stream with the file's new content; its exceptions pass out after
 // the temporary file is removed. Raises EWriteError naming FileName when the file
-// cannot be replaced, also when another program holds the file.
+// cannot be replaced, also when another program holds the file or when its user may
+// not write it.
 // A new file is readable by its owner only; an existing one keeps its mode and owner.
 // A symbolic link is followed: the file it names is replaced, the link stays.
 // With CreateOnly the save fails, changing nothing, when FileName exists (also when
