@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <malloc.h>
@@ -43,7 +43,8 @@ void* operator new(std::size_t Size)
 void operator delete(void* P) noexcept
 {
     const char* secret = WatchedSecret;
-    if (P != nullptr && secret != nullptr && memmem(P, malloc_usable_size(P), secret, std::strlen(secret)) != nullptr)
+    if (P != nullptr && secret != nullptr &&
+        memmem(P, malloc_usable_size(P), secret, std::strlen(secret)) != nullptr)
         SecretFreedUnwiped = true;
     std::free(P);
 }
@@ -295,7 +296,8 @@ TEST_F(CliProgram, ImportFailuresWriteNothing)
     WriteFile(Path("latin1.csv"), "\"Group\",\"Title\"\r\n\"Root\",\"Caf\xE9\"\r\n");
     for (const char* format : {"json", "csv"}) {
         const std::string input = Path(std::string("latin1.") + format);
-        r = RunCli({"import", input, "--format", format, "--output", Path("new.pdl"), "--password-stdin"}, "x\n");
+        r = RunCli({"import", input, "--format", format, "--output", Path("new.pdl"), "--password-stdin"},
+                   "x\n");
         EXPECT_EQ(r.code, 1) << format;
         EXPECT_NE(r.err.find("\"" + input + "\""), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -356,8 +358,7 @@ TEST_F(CliProgram, UsageErrorsExitWithTwo)
 
 TEST_F(CliProgram, HelpIsAskedForOnlyAsAnOptionOrAsTheCommand)
 {
-    for (const auto& args :
-         {std::vector<std::string>{"help"}, {"-h"}, {"list", Path("doc.pdl"), "--help"}}) {
+    for (const auto& args : {std::vector<std::string>{"help"}, {"-h"}, {"list", Path("doc.pdl"), "--help"}}) {
         const Result r = RunCli(args, "");
         EXPECT_EQ(r.code, 0) << args.back();
         EXPECT_NE(r.out.find("usage: pardolin-cli"), std::string::npos) << args.back();
@@ -373,10 +374,11 @@ TEST_F(CliProgram, HelpIsAskedForOnlyAsAnOptionOrAsTheCommand)
         std::vector<std::string> args;
         int code;
     };
-    for (const Case& c : {Case{{"verify", "help", "--password-stdin"}, 1},
-                          Case{{"verify", "--password-stdin", "--", "-h"}, 1},
-                          Case{{"list", "doc.pdl", "--codepage", "help", "--password-stdin"}, 2},
-                          Case{{"export", "doc.pdl", "--format", "json", "--output", "help", "--password-stdin"}, 1}}) {
+    for (const Case& c :
+         {Case{{"verify", "help", "--password-stdin"}, 1},
+          Case{{"verify", "--password-stdin", "--", "-h"}, 1},
+          Case{{"list", "doc.pdl", "--codepage", "help", "--password-stdin"}, 2},
+          Case{{"export", "doc.pdl", "--format", "json", "--output", "help", "--password-stdin"}, 1}}) {
         const Result r = RunCli(c.args, "s3cret\n");
         EXPECT_EQ(r.code, c.code) << c.args[1] << " " << c.args.back() << r.err;
         EXPECT_EQ(r.out.find("usage:"), std::string::npos) << r.out;
@@ -477,7 +479,6 @@ TEST_F(CliProgram, TerminalPasswordStaysHiddenAfterTheSuspendKey)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed";
 }
-
 
 TEST_F(CliProgram, TypedPasswordsAreWipedBeforeTheirMemoryIsFreed)
 {

@@ -152,8 +152,9 @@ TEST_F(SafeSave, FileTheUserMayNotWriteIsNotReplaced)
     // write any file, so a test run as root does it as "nobody" in a child.
     const pid_t child = fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::chown(dir.c_str(), 65534, 65534) != 0 || ::chown(name.c_str(), 65534, 65534) != 0 ||
-                                 ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::geteuid() == 0 &&
+            (::chown(dir.c_str(), 65534, 65534) != 0 || ::chown(name.c_str(), 65534, 65534) != 0 ||
+             ::setgid(65534) != 0 || ::setuid(65534) != 0))
             _exit(90);
         if (::chmod(name.c_str(), 0400) != 0)
             _exit(91);
@@ -178,7 +179,8 @@ TEST_F(SafeSave, NamesAsLongAsTheFolderAllowsSaveAndReplace)
 {
     const std::string longName = (dir / (std::string(251, 'n') + ".pdl")).string();
     for (const std::string content : {"first", "second, longer"}) {
-        SafeReplaceFile(longName, [&](TStream& out) { out.WriteBuffer(content.data(), std::int32_t(content.size())); });
+        SafeReplaceFile(longName,
+                        [&](TStream& out) { out.WriteBuffer(content.data(), std::int32_t(content.size())); });
         EXPECT_EQ(ReadFile(longName), content);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "temporary file left";
     }
