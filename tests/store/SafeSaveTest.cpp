@@ -169,6 +169,8 @@ TEST_F(SafeSave, FileTheUserMayNotWriteIsNotReplaced)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 90)
+        GTEST_SKIP() << "this machine has no ordinary user to become";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only file was replaced";
     EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read);
