@@ -43,6 +43,13 @@ AnsiString FieldText(const QLineEdit* Field)
     return TryQStringToAnsi(Field->text()).value_or(AnsiString());
 }
 
+// Empties a password field. clear() can be undone, so the field would go on holding the text
+// in its undo history; setting the text drops that history.
+void EmptyField(QLineEdit* Field)
+{
+    Field->setText(QString());
+}
+
 // Wipes the password when it goes out of scope, also when an exception passes.
 struct TPasswordText
 {
@@ -133,16 +140,16 @@ TPasswordDlg& PasswordDialog(TLogoAppForm& Form, TDialogs& Dialogs)
 bool TLogoAppForm::SaveDocument(const QString& AFileName)
 {
     TPasswordDlg& dialog = PasswordDialog(*this, FDialogs);
-    dialog.Password->clear();
+    EmptyField(dialog.Password);
     dialog.ConfPassword->show();
     dialog.ConfLabel->show();
-    dialog.ConfPassword->clear();
+    EmptyField(dialog.ConfPassword);
 
     TPasswordText password;
     for (;;) {
         if (FDialogs.ShowModal(dialog) != mrOk) {
-            dialog.Password->clear();
-            dialog.ConfPassword->clear();
+            EmptyField(dialog.Password);
+            EmptyField(dialog.ConfPassword);
             return false;
         }
         TPasswordText confirmed;
@@ -163,8 +170,8 @@ bool TLogoAppForm::SaveDocument(const QString& AFileName)
         }
         break;
     }
-    dialog.Password->clear();
-    dialog.ConfPassword->clear();
+    EmptyField(dialog.Password);
+    EmptyField(dialog.ConfPassword);
 
     try {
         SaveDocumentFile(LocalFileName(AFileName), RecordTree, password.Text);
@@ -180,17 +187,17 @@ bool TLogoAppForm::SaveDocument(const QString& AFileName)
 bool TLogoAppForm::LoadDocument(const QString& AFileName)
 {
     TPasswordDlg& dialog = PasswordDialog(*this, FDialogs);
-    dialog.Password->clear();
+    EmptyField(dialog.Password);
     dialog.ConfPassword->hide();
     dialog.ConfLabel->hide();
-    dialog.ConfPassword->clear();
+    EmptyField(dialog.ConfPassword);
     if (FDialogs.ShowModal(dialog) != mrOk) {
-        dialog.Password->clear();
+        EmptyField(dialog.Password);
         return false;
     }
     TPasswordText password;
     password.Text = FieldText(dialog.Password);
-    dialog.Password->clear();
+    EmptyField(dialog.Password);
 
     while (!LoadStack.Empty())
         LoadStack.Pop();

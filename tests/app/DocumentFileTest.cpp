@@ -178,6 +178,44 @@ TEST_F(WindowDocument, SavedTreeOpensAgainUnchangedInTheViewAndTheRecordTree)
     EXPECT_EQ(Messages(), QStringList());
 }
 
+TEST_F(WindowDocument, TypedPasswordIsNotKeptInTheEmptiedDialog)
+{
+    const QString name = Path("doc.pdl");
+    AddFolder(QStringLiteral("Web"));
+    const struct
+    {
+        const char* Name;
+        bool Save;
+        bool Ok;
+    } cases[] = {
+        {"save", true, true},
+        {"open", false, true},
+        {"cancelled save", true, false},
+        {"cancelled open", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.AnswerForm([&c](QDialog& Dialog) {
+            auto& dialog = static_cast<TPasswordDlg&>(Dialog);
+            for (QLineEdit* field : {dialog.Password, dialog.ConfPassword})
+                if (!field->isHidden())
+                    QTest::keyClicks(field, QStringLiteral("s3cret"));
+            QTest::mouseClick(c.Ok ? dialog.OKBtn : dialog.CancelBtn, Qt::LeftButton);
+        });
+        if (!c.Save)
+            Form->CloseBtnClick();
+        EXPECT_EQ(c.Save ? Form->SaveDocument(name) : Form->LoadDocument(name), c.Ok);
+        // An undo in plain view shows whatever an emptied field still holds.
+        for (QLineEdit* field : {PasswordDlgOf().Password, PasswordDlgOf().ConfPassword}) {
+            field->setEchoMode(QLineEdit::Normal);
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(field->text(), QString());
+            field->setEchoMode(QLineEdit::Password);
+        }
+    }
+    EXPECT_EQ(Messages(), QStringList());
+}
+
 TEST_F(WindowDocument, EmptyDocumentIsEightBytesAndOpensEmpty)
 {
     Form->FileNew();
