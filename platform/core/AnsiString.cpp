@@ -1,6 +1,7 @@
 #include "platform/core/AnsiString.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/Wipe.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -126,8 +127,10 @@ std::optional<AnsiString> TryQStringToAnsi(const QString& Text)
     result.reserve(std::size_t(Text.size()));
     for (const QChar c : Text) {
         const auto it = page.fromUnicode.find(char16_t(c.unicode()));
-        if (it == page.fromUnicode.end())
+        if (it == page.fromUnicode.end()) {
+            SecureWipe(result); // the text may be a password
             return std::nullopt;
+        }
         result.push_back(static_cast<char>(it->second));
     }
     return result;

@@ -526,4 +526,36 @@ TEST_F(CliProgram, TypedPasswordsAreWipedBeforeTheirMemoryIsFreed)
     EXPECT_EQ(PlainStream(target, typed), PlainStream(Path("doc.pdl"), "s3cret"));
 }
 
+TEST_F(CliProgram, APasswordTheCodePageCannotHoldIsWipedBeforeItIsRefused)
+{
+    // Read from standard input in a child of the test; the conversion gives up at the last
+    // character, after it has converted the rest.
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    static const char line[] = "LONGSECRETPASSWORD-xyz\xE2\x98\x83\n"; // ends with a snowman
+    ASSERT_EQ(write(in[1], line, sizeof line - 1), ssize_t(sizeof line - 1));
+    close(in[1]);
+    const std::string json = Path("sample.json");
+    const std::string target = Path("refused.pdl");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        std::string args[] = {"pardolin-cli", "import", json, "--format", "json", "--output", target,
+                              "--password-stdin"};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
+                        args[5].data(), args[6].data(), args[7].data(), nullptr};
+        WatchedSecret = "SECRETPASSWORD-x";
+        const int code = ::RunCli(8, argv);
+        WatchedSecret = nullptr;
+        _exit(SecretFreedUnwiped ? 3 : code);
+    }
+    close(in[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "a freed buffer still held the refused password";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 } // namespace
