@@ -116,7 +116,8 @@ void TCustomOxTree::ShowLineHint(TOxTreeItem* Item)
     FHintWindow->setGeometry(ToQRect(bounds));
     bool doShow = true;
     DoShowHint(Item, text, FHintWindow.get(), FHintPos, doShow);
-    if (!FHintWindow || !doShow)
+    // The handler may also have deleted the item (which leaves the rows): nothing to show.
+    if (!FHintWindow || !doShow || FVisibleRows.IndexOf(Item) < 0)
         return;
     // The handler may have moved the window; a new text is measured from where it now is.
     bounds = FromQRect(FHintWindow->geometry());

@@ -173,6 +173,19 @@ TEST_F(TreeHints, HandlerVetoesOrChangesTheText)
     EXPECT_EQ(measured.Right - measured.Left + 1, Tree->HintWindow()->width()) << "measured for the new text";
 }
 
+TEST_F(TreeHints, HandlerThatDeletesTheItemShowsNoHint)
+{
+    Tree->SetLineHintMode(shmAll);
+    Tree->OnShowLineHint = [&](TCustomOxTree*, TOxTreeItem* Item, AnsiString&, THintWindow*, TPoint, bool&) {
+        Tree->Items()->DeleteItem(Item);
+    };
+    RestOn(Short);
+    EXPECT_EQ(1, Tree->Items()->Count());
+    EXPECT_FALSE(HintShown());
+    Move(QPoint(1, 1));
+    EXPECT_EQ(nullptr, Tree->HintWindow());
+}
+
 TEST_F(TreeHints, NoHintForARowOffTheScreen)
 {
     for (int i = 0; i < 30; ++i)
