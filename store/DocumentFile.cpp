@@ -37,6 +37,8 @@ std::size_t WholeBlocks(std::size_t Size)
     return (Size + 7) / 8 * 8;
 }
 
+constexpr const char* TooLarge = "the file is too large to be a Pardolin document";
+
 // Reading a file to decipher ends, as the cipher's stream loop does, only at a read that
 // hands over nothing: a short read is not the end. The first read asks for the size.
 constexpr std::size_t ReadPiece = TCrypto::ChunkSize;
@@ -53,6 +55,9 @@ void ReadAsCipherInput(TStream& Input, TMemoryStream& Buffer, std::int64_t Size)
         Buffer.SetSize(std::int64_t(at) + got);
         if (got == 0)
             return;
+        // A device or a file that keeps growing has no end to wait for.
+        if (Buffer.Size() > std::numeric_limits<std::int32_t>::max())
+            throw EDocumentFormatError(TooLarge);
         ask = ReadPiece;
     }
 }
@@ -119,7 +124,7 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
         // buffer below is as large as the input.
         const std::int64_t size = Input.Size();
         if (size > std::numeric_limits<std::int32_t>::max())
-            throw EDocumentFormatError("the file is too large to be a Pardolin document");
+            throw EDocumentFormatError(TooLarge);
         TDirectMemoryStream plain;
         // Room for the last block's zero bytes, so that deciphering in place never grows it.
         plain.SetCapacity(WholeBlocks(std::size_t(std::max<std::int64_t>(size, 0))) + ReadPiece);

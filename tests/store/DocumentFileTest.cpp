@@ -407,4 +407,20 @@ TEST_F(DocumentFile, LoadFailuresNameTheFile)
     EXPECT_THROW(LoadDocumentFile(dir.string(), tree, "pw"), EReadError);
 }
 
+// A device whose reads never end (and which reports no size) is refused once it has handed
+// over more than any document can hold, rather than read for ever.
+TEST_F(DocumentFile, DeviceWithoutAnEndIsRefused)
+{
+    for (const AnsiString password : {"pw", ""}) {
+        TEntryTree tree;
+        try {
+            LoadDocumentFile("/dev/zero", tree, password);
+            FAIL() << password;
+        } catch (const EDocumentFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("/dev/zero"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(tree.Count(), 0);
+    }
+}
+
 } // namespace
