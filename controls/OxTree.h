@@ -778,6 +778,11 @@ private:
     TPoint FDragHotSpot;
     // A left press started a click that the release completes (the double click's press does not).
     bool FClickPending = false;
+    // The item a key moves the focus from and the range anchor, which the key's selection
+    // still uses after the move: a handler of OnItemFocused may delete them meanwhile, and the
+    // deletion clears them here.
+    TOxTreeItem* FKeyOldFocused = nullptr;
+    TOxTreeItem* FKeyAnchor = nullptr;
 
     friend class TOxTreeItem;
     friend class TOxTreeItems;

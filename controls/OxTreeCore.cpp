@@ -190,6 +190,10 @@ void TCustomOxTree::ForgetItem(TOxTreeItem* Item)
         ClickedItem = nullptr;
         EditArmed = false;
     }
+    if (Item == FKeyOldFocused)
+        FKeyOldFocused = nullptr;
+    if (Item == FKeyAnchor)
+        FKeyAnchor = nullptr;
     // The deletion has ended a shown editor already. What is left is an edit being ended
     // further up the stack, whose validation handler deleted the item: it writes nothing.
     if (Item == FEditedItem)

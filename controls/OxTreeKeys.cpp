@@ -226,6 +226,22 @@ bool TCustomOxTree::Navigate(std::uint16_t Key, TShiftState Shift)
     if (multi && FSelectionMode == smUsual && !ctrl)
         DeselectAll();
 
+    // Kept where a deletion during the move clears them; a key handled inside a handler keeps
+    // its own.
+    struct TKeyItems
+    {
+        TCustomOxTree& Tree;
+        TOxTreeItem* OldFocused;
+        TOxTreeItem* Anchor;
+        ~TKeyItems()
+        {
+            Tree.FKeyOldFocused = OldFocused;
+            Tree.FKeyAnchor = Anchor;
+        }
+    } keyItems{*this, FKeyOldFocused, FKeyAnchor};
+    FKeyOldFocused = oldFocused;
+    FKeyAnchor = anchor;
+
     bool newSelected = false;
     std::int32_t newIndex = -1;
     auto moveTo = [&](TOxTreeItem* Item, std::int32_t Index) {
@@ -288,17 +304,20 @@ bool TCustomOxTree::Navigate(std::uint16_t Key, TShiftState Shift)
         break;
     }
 
+    // FKeyOldFocused and FKeyAnchor are null when a handler deleted them during the move.
     if (multi) {
         if (keepSelection) {
-            if (oldFocused)
-                oldFocused->SetState(isSelected, oldFocusedSelected);
+            if (FKeyOldFocused)
+                FKeyOldFocused->SetState(isSelected, oldFocusedSelected);
             if (FItemFocused && FItemFocused != oldFocused)
                 FItemFocused->SetState(isSelected, newSelected);
         }
         if (range) {
-            SelectRange(anchor, FItemFocused);
-            if (anchor)
-                anchor->SetState(isSelected, anchorSelected);
+            // A deleted anchor ends no range.
+            if (FKeyAnchor || !anchor)
+                SelectRange(FKeyAnchor, FItemFocused);
+            if (FKeyAnchor)
+                FKeyAnchor->SetState(isSelected, anchorSelected);
             if (FItemFocused)
                 FItemFocused->SetState(isSelected, true);
         }

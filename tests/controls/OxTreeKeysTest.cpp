@@ -239,6 +239,47 @@ TEST_F(TreeKeys, UsualSpaceSelectsOnlyTheFocusedItem)
     EXPECT_THAT(SelectedTexts(), ElementsAre("Item 2")) << "Space does nothing with single selection";
 }
 
+TEST_F(TreeKeys, FocusHandlerThatDeletesTheItemLeftBehind)
+{
+    // The application drops the item the focus leaves (an entry left empty, say).
+    struct Case
+    {
+        TSTSelModes Mode;
+        Qt::KeyboardModifiers Mods;
+        bool NewSelected;
+    } cases[] = {
+        {smSimple, {}, false}, {smUsual, Qt::ShiftModifier, true}, {smUsual, Qt::ControlModifier, false}};
+    for (const Case& c : cases) {
+        Tree->OnItemFocused = nullptr;
+        Tree->OnItemChange = nullptr;
+        Tree->Items()->Clear();
+        Tree->SetSelectionMode(c.Mode);
+        auto items = AddItems(3);
+        Key(Qt::Key_Down);
+        ASSERT_EQ(items[0], Tree->ItemFocused());
+        TOxTreeItem* previous = items[0];
+        bool deleted = false;
+        Tree->OnItemFocused = [&](TCustomOxTree* Sender) {
+            TOxTreeItem* gone = previous;
+            previous = Sender->ItemFocused();
+            if (gone && gone != previous) {
+                Sender->Items()->DeleteItem(gone);
+                deleted = true;
+            }
+        };
+        int changesOfTheDeleted = 0;
+        Tree->OnItemChange = [&](TCustomOxTree*, TOxTreeItem* Item, TItemChangeMode) {
+            changesOfTheDeleted += deleted && Item == items[0];
+        };
+        Key(Qt::Key_Down, c.Mods);
+        ASSERT_TRUE(deleted);
+        EXPECT_EQ(2, Tree->Items()->Count()) << c.Mods;
+        EXPECT_EQ(items[1], Tree->ItemFocused()) << c.Mods;
+        EXPECT_EQ(c.NewSelected, items[1]->Selected()) << c.Mods;
+        EXPECT_EQ(0, changesOfTheDeleted) << c.Mods;
+    }
+}
+
 TEST_F(TreeKeys, PageKeysMoveByPageRowsAndScrollTheFocusIntoView)
 {
     // 180 pixels: nine full rows of 19 and a partial one, ten rows a page.
