@@ -191,6 +191,12 @@ bool TCustomOxTree::UpdateHScrollBar()
     if (!FHScrollShown) {
         w = 0;
         FLeftPosition = 0;
+    } else if (FLeftPosition > w - cw + 1) {
+        // The content got narrower (a column, a collapsed or shortened text): a position past
+        // its end would show none of it. The header scrolls with the content.
+        FLeftPosition = w - cw + 1;
+        PlaceHeader();
+        RepaintAll = true;
     }
     if (FHScrollShown != was)
         setHorizontalScrollBarPolicy(FHScrollShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);

@@ -173,6 +173,42 @@ TEST_F(TreeTest, NarrowingTheColumnsByMouseBringsTheHeaderBack)
     EXPECT_FALSE(Tree->horizontalScrollBar()->isVisible());
 }
 
+TEST_F(TreeTest, NarrowerContentBringsAPositionPastItsEndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    // Scrolled to the right end of the columns, the last one is narrowed by its edge.
+    AddItems(*Tree, 3);
+    AddSections(*Tree, {300, 300});
+    Tree->SetShowColumns(true);
+    Tree->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_EQ(600 - 300 + 1, Tree->LeftPosition());
+    TOxHeader* header = Tree->Header();
+    const int y = header->height() / 2;
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(598, y));
+    QTest::mouseMove(header, QPoint(500, y));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(500, y));
+    ASSERT_EQ(502, header->SectionsWidth());
+    EXPECT_EQ(502 - 300 + 1, Tree->LeftPosition());
+    EXPECT_EQ(Tree->LeftPosition(), Tree->horizontalScrollBar()->value());
+    EXPECT_EQ(-Tree->LeftPosition(), header->x());
+
+    // Without columns, scrolled to the right end of the widest text, whose parent collapses.
+    Tree->SetShowColumns(false);
+    Tree->Items()->Clear();
+    TOxTreeItem* parent = Add(nullptr, "Parent");
+    Add(nullptr, std::string(60, 'M'));
+    Add(parent, std::string(150, 'W'));
+    parent->SetExpanded(true);
+    Tree->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_EQ(Tree->ContentWidth - 300 + 1, Tree->LeftPosition());
+    Tree->SetItemFocused(parent);
+    QTest::keyClick(Tree.get(), Qt::Key_Left);
+    ASSERT_FALSE(parent->Expanded());
+    ASSERT_GT(Tree->ContentWidth, 300);
+    EXPECT_EQ(Tree->ContentWidth - 300 + 1, Tree->LeftPosition());
+    EXPECT_EQ(Tree->LeftPosition(), Tree->horizontalScrollBar()->value());
+}
+
 TEST_F(TreeTest, ShowColumnsNeedsSections)
 {
     Tree->SetShowColumns(true);
