@@ -783,6 +783,9 @@ private:
     // deletion clears them here.
     TOxTreeItem* FKeyOldFocused = nullptr;
     TOxTreeItem* FKeyAnchor = nullptr;
+    // The item whose deletion is raising its events (the focus hand-over, OnItemDeletion): a
+    // handler that deletes it again is answered by that deletion.
+    TOxTreeItem* FDeletingItem = nullptr;
 
     friend class TOxTreeItem;
     friend class TOxTreeItems;

@@ -249,6 +249,13 @@ void TOxTreeItem::DeleteOne(TOxTreeItem* Child)
 {
     TOxTreeItem* const parent = Child->FParentItem ? Child->FParentItem : this;
     if (TCustomOxTree* tree = FTree) {
+        struct TDeleting
+        {
+            TCustomOxTree& Tree;
+            TOxTreeItem* Outer;
+            ~TDeleting() { Tree.FDeletingItem = Outer; }
+        } deleting{*tree, tree->FDeletingItem};
+        tree->FDeletingItem = Child;
         if (Child == tree->FItemFocused) {
             if (!parent->FParentItem) {
                 tree->SetItemFocused(parent->GetPrevChild(Child));
@@ -300,7 +307,8 @@ void TOxTreeItem::PrefetchForDeletion(const TOxTreeItem* Parent, std::int32_t In
 
 void TOxTreeItem::DeleteChild(TOxTreeItem* Child)
 {
-    if (!Child)
+    // An item whose deletion is under way (a handler of its events asks again) is left to it.
+    if (!Child || (FTree && Child == FTree->FDeletingItem))
         return;
     TOxTreeLock lock(FTree);
     const TOxTreeItem* root = RootItem();

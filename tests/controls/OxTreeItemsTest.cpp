@@ -135,6 +135,35 @@ TEST_F(TreeTest, DeletingTheFocusedItemHandsTheFocusOn)
     }
 }
 
+TEST_F(TreeTest, FocusHandlerThatDeletesTheItemLeftBehindWhileItIsDeleted)
+{
+    // The application drops the item the focus leaves; here the focus leaves it because it is
+    // being deleted (a folder with a focused child, in the second case).
+    for (bool child : {false, true}) {
+        Tree->OnItemFocused = nullptr;
+        Tree->OnItemDeletion = nullptr;
+        Tree->Items()->Clear();
+        TOxTreeItem* first = Add(nullptr, "First");
+        TOxTreeItem* folder = Add(nullptr, "Folder");
+        TOxTreeItem* inner = Add(folder, "Inner");
+        Tree->SetItemFocused(child ? inner : folder);
+        TOxTreeItem* previous = Tree->ItemFocused();
+        Tree->OnItemFocused = [&](TCustomOxTree* Sender) {
+            TOxTreeItem* gone = previous;
+            previous = Sender->ItemFocused();
+            if (gone && gone != previous)
+                Sender->Items()->DeleteItem(gone);
+        };
+        std::vector<std::string> deleted;
+        Tree->OnItemDeletion = [&](TCustomOxTree*, TOxTreeItem* Item) { deleted.push_back(Item->Text()); };
+        Tree->Items()->DeleteItem(folder);
+        EXPECT_EQ((std::vector<std::string>{"Inner", "Folder"}), deleted) << child;
+        EXPECT_EQ(1, Tree->Items()->Count()) << child;
+        EXPECT_EQ(first, Tree->ItemFocused()) << child;
+        EXPECT_EQ((std::vector<std::string>{"First"}), RowTexts()) << child;
+    }
+}
+
 TEST_F(TreeTest, DeletionRaisesEventsDeepestFirstWhileAttached)
 {
     TOxTreeItem* a = Add(nullptr, "A");
