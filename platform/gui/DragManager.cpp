@@ -168,7 +168,14 @@ void TDragManager::BeginDrag(TDragControl& Control, bool Immediate, int Threshol
     FStarting = true;
     FSource = &Control;
     std::unique_ptr<TDragObject> Object;
-    Control.DoStartDrag(Object);
+    try {
+        Control.DoStartDrag(Object);
+    } catch (...) {
+        // No drag was begun; the next one may begin.
+        FStarting = false;
+        FSource = nullptr;
+        throw;
+    }
     FStarting = false;
     if (FSource != &Control)
         return; // cancelled, or the control went, while it was starting

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -473,6 +474,20 @@ TEST_F(DragManagerTest, SourceMayStartAnotherDragFromItsEndNotice)
     EXPECT_EQ(Manager().Source(), Right);
     Manager().CancelDrag();
     EXPECT_EQ(Right->Ends, 1);
+}
+
+TEST_F(DragManagerTest, StartThatThrowsLeavesTheNextDragFreeToStart)
+{
+    Left->MakeObject = [](TDragBox&) -> std::unique_ptr<TDragObject> { throw std::runtime_error("no picture"); };
+    EXPECT_THROW(Left->BeginDrag(true), std::runtime_error);
+    EXPECT_FALSE(Manager().Pending());
+    Left->MakeObject = nullptr;
+    Left->BeginDrag(true);
+    EXPECT_EQ(Left->Starts, 2);
+    EXPECT_TRUE(Manager().Pending());
+    EXPECT_EQ(Manager().Source(), Left);
+    Manager().CancelDrag();
+    EXPECT_EQ(Left->Ends, 1);
 }
 
 // A scroll area reports in its viewport's coordinates, whatever frame surrounds the viewport.
