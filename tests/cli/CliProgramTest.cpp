@@ -140,6 +140,30 @@ void WriteFile(const std::string& name, const std::string& bytes)
     std::ofstream(name, std::ios::binary) << bytes;
 }
 
+// A pseudo-terminal: the test talks through Master, the program gets Slave as its terminal.
+void OpenTerminal(int& Master, std::string& Slave)
+{
+    Master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(Master, 0);
+    ASSERT_EQ(grantpt(Master), 0);
+    ASSERT_EQ(unlockpt(Master), 0);
+    Slave = ptsname(Master);
+}
+
+// What the terminal shows, appended to Seen until it holds Text (false when the terminal
+// closed first) or, without Text, until the program has closed it.
+bool ReadTerminal(int Master, std::string& Seen, const char* Text = nullptr)
+{
+    char buffer[256];
+    while (Text == nullptr || Seen.find(Text) == std::string::npos) {
+        const ssize_t n = read(Master, buffer, sizeof buffer);
+        if (n <= 0)
+            return Text == nullptr;
+        Seen.append(buffer, std::size_t(n));
+    }
+    return true;
+}
+
 std::string PlainStream(const std::string& file, const std::string& password)
 {
     TEntryTree tree;
@@ -397,30 +421,18 @@ TEST_F(CliProgram, WithoutATerminalThePasswordIsNotAskedFor)
 
 TEST_F(CliProgram, TerminalPasswordIsReadWithoutEcho)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
+    int master = -1;
+    std::string slave;
+    ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
     // The "user" types once the prompt shows, that is after echo was turned off, and
     // then reads everything the terminal shows until the program has closed it.
     const pid_t helper = fork();
     if (helper == 0) {
         std::string seen;
-        char buffer[256];
-        while (seen.find("Password for") == std::string::npos) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                _exit(1);
-            seen.append(buffer, std::size_t(n));
-        }
+        if (!ReadTerminal(master, seen, "Password for"))
+            _exit(1);
         (void)!write(master, "s3cret\n", 7);
-        while (true) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            seen.append(buffer, std::size_t(n));
-        }
+        ReadTerminal(master, seen);
         _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
     }
     const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
@@ -434,11 +446,9 @@ TEST_F(CliProgram, TerminalPasswordIsReadWithoutEcho)
 
 TEST_F(CliProgram, TerminalPasswordStaysHiddenAfterTheSuspendKey)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
+    int master = -1;
+    std::string slave;
+    ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
     // The "user" presses Ctrl-Z at the prompt. The program runs alone in its session,
     // so the terminal's stop signal does not stop it: it goes on reading. The user
     // types the password once the program has set the terminal again (echo is turned
@@ -446,13 +456,8 @@ TEST_F(CliProgram, TerminalPasswordStaysHiddenAfterTheSuspendKey)
     const pid_t helper = fork();
     if (helper == 0) {
         std::string seen;
-        char buffer[256];
-        while (seen.find("Password for") == std::string::npos) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                _exit(1);
-            seen.append(buffer, std::size_t(n));
-        }
+        if (!ReadTerminal(master, seen, "Password for"))
+            _exit(1);
         (void)!write(master, "\x1a", 1);
         auto echoing = [&] {
             termios t{};
@@ -463,12 +468,7 @@ TEST_F(CliProgram, TerminalPasswordStaysHiddenAfterTheSuspendKey)
         for (int i = 0; i < 200 && echoing(); ++i)
             usleep(10000);
         (void)!write(master, "s3cret\n", 7);
-        while (true) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            seen.append(buffer, std::size_t(n));
-        }
+        ReadTerminal(master, seen);
         _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
     }
     const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
@@ -484,11 +484,9 @@ TEST_F(CliProgram, TypedPasswordsAreWipedBeforeTheirMemoryIsFreed)
 {
     // The program runs in a child of the test with a pseudo-terminal as its controlling
     // terminal; the test types a new password, long enough to live on the heap, twice.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
+    int master = -1;
+    std::string slave;
+    ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
     const std::string json = Path("sample.json");
     const std::string target = Path("typed.pdl");
     static const char typed[] = "correct-horse-battery-staple-0123456789";
@@ -506,14 +504,8 @@ TEST_F(CliProgram, TypedPasswordsAreWipedBeforeTheirMemoryIsFreed)
         _exit(code != 0 ? 10 + code : SecretFreedUnwiped ? 3 : 0);
     }
     std::string seen;
-    char buffer[256];
     for (const char* prompt : {"New password for", "Repeat the new password"}) {
-        while (seen.find(prompt) == std::string::npos) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            seen.append(buffer, std::size_t(n));
-        }
+        ReadTerminal(master, seen, prompt);
         (void)!write(master, typed, sizeof typed - 1);
         (void)!write(master, "\n", 1);
     }
