@@ -419,65 +419,45 @@ TEST_F(CliProgram, WithoutATerminalThePasswordIsNotAskedFor)
     EXPECT_EQ(RunCli({"list", Path("doc.pdl"), "--password-stdin"}, "").code, 2); // no line at all
 }
 
+// The "user" types once the prompt shows, that is after echo was turned off, and then reads
+// everything the terminal shows until the program has closed it. Pressing Ctrl-Z at the prompt
+// first: the program runs alone in its session, so the terminal's stop signal does not stop it
+// and it goes on reading; the user types once the program has set the terminal again (echo is
+// turned on and then off, or stays on).
 TEST_F(CliProgram, TerminalPasswordIsReadWithoutEcho)
 {
-    int master = -1;
-    std::string slave;
-    ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
-    // The "user" types once the prompt shows, that is after echo was turned off, and
-    // then reads everything the terminal shows until the program has closed it.
-    const pid_t helper = fork();
-    if (helper == 0) {
-        std::string seen;
-        if (!ReadTerminal(master, seen, "Password for"))
-            _exit(1);
-        (void)!write(master, "s3cret\n", 7);
-        ReadTerminal(master, seen);
-        _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
+    for (const bool suspendFirst : {false, true}) {
+        int master = -1;
+        std::string slave;
+        ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
+        const pid_t helper = fork();
+        if (helper == 0) {
+            std::string seen;
+            if (!ReadTerminal(master, seen, "Password for"))
+                _exit(1);
+            if (suspendFirst) {
+                (void)!write(master, "\x1a", 1);
+                auto echoing = [&] {
+                    termios t{};
+                    return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+                };
+                for (int i = 0; i < 50 && !echoing(); ++i)
+                    usleep(10000);
+                for (int i = 0; i < 200 && echoing(); ++i)
+                    usleep(10000);
+            }
+            (void)!write(master, "s3cret\n", 7);
+            ReadTerminal(master, seen);
+            _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
+        }
+        const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
+        close(master);
+        int status = 0;
+        waitpid(helper, &status, 0);
+        EXPECT_EQ(r.code, 0) << r.err;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed" << (suspendFirst ? " after Ctrl-Z" : "");
     }
-    const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
-    close(master);
-    int status = 0;
-    waitpid(helper, &status, 0);
-    EXPECT_EQ(r.code, 0) << r.err;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed";
-}
-
-TEST_F(CliProgram, TerminalPasswordStaysHiddenAfterTheSuspendKey)
-{
-    int master = -1;
-    std::string slave;
-    ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
-    // The "user" presses Ctrl-Z at the prompt. The program runs alone in its session,
-    // so the terminal's stop signal does not stop it: it goes on reading. The user
-    // types the password once the program has set the terminal again (echo is turned
-    // on and then off, or stays on), and reads all the terminal shows.
-    const pid_t helper = fork();
-    if (helper == 0) {
-        std::string seen;
-        if (!ReadTerminal(master, seen, "Password for"))
-            _exit(1);
-        (void)!write(master, "\x1a", 1);
-        auto echoing = [&] {
-            termios t{};
-            return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
-        };
-        for (int i = 0; i < 50 && !echoing(); ++i)
-            usleep(10000);
-        for (int i = 0; i < 200 && echoing(); ++i)
-            usleep(10000);
-        (void)!write(master, "s3cret\n", 7);
-        ReadTerminal(master, seen);
-        _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
-    }
-    const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
-    close(master);
-    int status = 0;
-    waitpid(helper, &status, 0);
-    EXPECT_EQ(r.code, 0) << r.err;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed";
 }
 
 TEST_F(CliProgram, TypedPasswordsAreWipedBeforeTheirMemoryIsFreed)
