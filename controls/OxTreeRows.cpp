@@ -190,7 +190,13 @@ bool TCustomOxTree::UpdateHScrollBar()
     FHScrollShown = cw < w;
     if (!FHScrollShown) {
         w = 0;
-        FLeftPosition = 0;
+        // The content fits again (a wider window, a hidden or deleted column): the header
+        // goes back to the content's left edge with the rows.
+        if (FLeftPosition != 0) {
+            FLeftPosition = 0;
+            PlaceHeader();
+            RepaintAll = true;
+        }
     } else if (FLeftPosition > w - cw + 1) {
         // The content got narrower (a column, a collapsed or shortened text): a position past
         // its end would show none of it. The header scrolls with the content.

@@ -209,6 +209,23 @@ TEST_F(TreeTest, NarrowerContentBringsAPositionPastItsEndBack)
     EXPECT_EQ(Tree->LeftPosition(), Tree->horizontalScrollBar()->value());
 }
 
+TEST_F(TreeTest, GrowingTheWindowPastTheColumnsBringsTheHeaderBack)
+{
+    // Scrolled to the right, the window grows until the columns fit: the rows start at the
+    // content's left edge again, and so must the header above them.
+    AddItems(*Tree, 3);
+    AddSections(*Tree, {200, 200});
+    Tree->SetShowColumns(true);
+    Tree->SetLeftPosition(60);
+    ASSERT_EQ(-60, Tree->Header()->x());
+    Tree->resize(500, 190);
+    QApplication::processEvents();
+    ASSERT_FALSE(Tree->HScrollShown());
+    ASSERT_EQ(0, Tree->LeftPosition());
+    EXPECT_EQ(0, Tree->Header()->x());
+    EXPECT_EQ(Tree->ClientWidth() + 1, Tree->Header()->width());
+}
+
 TEST_F(TreeTest, ShowColumnsNeedsSections)
 {
     Tree->SetShowColumns(true);
