@@ -34,7 +34,8 @@ enum class TMsgIcon {
     Question,
 };
 
-// Button sets; the first button in this order is the default one.
+// Button sets. The default button is the first of the set in the order Yes, No, OK, Abort,
+// Retry, Ignore, Cancel (the order the platform's message boxes show them in).
 enum TMsgButton : unsigned {
     mbYes = 1u << 0,
     mbNo = 1u << 1,

@@ -17,14 +17,16 @@ struct TButtonMap
     TModalResult Result;
 };
 
+// In the order the platform's message boxes show them, Cancel last (OK Cancel, Retry Cancel,
+// Yes No Cancel): the first button of a set is its default.
 constexpr TButtonMap Buttons[] = {
     {mbYes, QMessageBox::Yes, mrYes},
     {mbNo, QMessageBox::No, mrNo},
     {mbOK, QMessageBox::Ok, mrOk},
-    {mbCancel, QMessageBox::Cancel, mrCancel},
     {mbAbort, QMessageBox::Abort, mrAbort},
     {mbRetry, QMessageBox::Retry, mrRetry},
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
 };
 
 QMessageBox::Icon QtIcon(TMsgIcon Icon)

@@ -171,6 +171,32 @@ TEST(QtDialogs, MessageBoxShowsTheDataAndReturnsTheButton)
     }
 }
 
+// Enter presses the default button: the first of the set as the platform's message boxes
+// order their buttons (OK Cancel; Yes No Cancel; Yes No; Retry Cancel; Abort Retry Ignore).
+TEST(QtDialogs, EnterPressesTheDefaultButtonOfEverySet)
+{
+    TQtDialogs dialogs;
+    const struct
+    {
+        TMsgButtons Buttons;
+        TModalResult Expected;
+    } cases[] = {
+        {mbOK, mrOk},
+        {mbOK | mbCancel, mrOk},
+        {mbYes | mbNo, mrYes},
+        {mbYes | mbNo | mbCancel, mrYes},
+        {mbRetry | mbCancel, mrRetry},
+        {mbAbort | mbRetry | mbIgnore, mrAbort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Buttons);
+        OnNextModal([](QWidget* modal) { QTest::keyClick(modal->focusWidget(), Qt::Key_Return); });
+        EXPECT_EQ(dialogs.MessageBox({QStringLiteral("Question?"), QStringLiteral("Pardolin"),
+                                      TMsgIcon::Warning, c.Buttons}),
+                  c.Expected);
+    }
+}
+
 TEST(QtDialogs, InputBoxReturnsTypedTextOrTheDefault)
 {
     TQtDialogs dialogs;
