@@ -174,6 +174,9 @@ void TCustomOxTree::HeaderSectionDelete(TOxHeaderSection*)
 {
     if (FHeader->Sections().Count() == 0)
         SetShowColumns(false);
+    else
+        // The columns right of the deleted one move left and the content gets narrower.
+        HeaderSectionsChanged();
 }
 
 void TCustomOxTree::HeaderMouseDown()

@@ -226,6 +226,28 @@ TEST_F(TreeTest, GrowingTheWindowPastTheColumnsBringsTheHeaderBack)
     EXPECT_EQ(Tree->ClientWidth() + 1, Tree->Header()->width());
 }
 
+TEST_F(TreeTest, DeletingAColumnRefreshesTheRowsAndTheScrollRange)
+{
+    // Three columns need scrolling; without the middle one the other two fit. The rows showed
+    // the deleted column's texts and the later columns at their old places.
+    AddItems(*Tree, 3);
+    AddSections(*Tree, {150, 150, 150});
+    Tree->SetShowColumns(true);
+    ASSERT_TRUE(Tree->HScrollShown());
+    Tree->SetLeftPosition(40);
+    Tree->Invalidated.clear();
+    Tree->HeaderSections().DeleteSection(Tree->HeaderSections().Item(1));
+    EXPECT_TRUE(Tree->ShowColumns());
+    EXPECT_EQ(300, Tree->ContentWidth);
+    EXPECT_FALSE(Tree->HScrollShown());
+    EXPECT_EQ(0, Tree->LeftPosition());
+    EXPECT_EQ(0, Tree->Header()->x());
+    const std::int32_t hh = Tree->HeaderHeight();
+    ASSERT_FALSE(Tree->Invalidated.empty());
+    EXPECT_EQ(TRect(0, hh, Tree->ClientWidth(), Tree->ClientHeight()), Tree->Invalidated.back())
+        << "every row below the header is repainted";
+}
+
 TEST_F(TreeTest, ShowColumnsNeedsSections)
 {
     Tree->SetShowColumns(true);
