@@ -11,11 +11,16 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include <limits>
+
 namespace {
 
 QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width)
 {
     auto* edit = new QLineEdit(Parent);
+    // An edit takes 32767 characters unless told otherwise: a longer stored text would be cut
+    // short by OK even when nobody touched it.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setGeometry(104, Top, Width, 21);
     PlaceLabelRightAligned(Parent, Caption, 101, Top, 21)->setBuddy(edit);
     return edit;

@@ -241,6 +241,42 @@ TEST_F(RecPropsForm, OkKeepsEveryCharacterShownAsItWas)
     EXPECT_TRUE(Dialogs.Asked.size() == 1u && Dialogs.Unexpected.isEmpty());
 }
 
+TEST_F(RecPropsForm, OkKeepsLongTextsWhole)
+{
+    // Longer than the 32767 characters an edit takes unless told otherwise.
+    TEntryRec entry;
+    const struct
+    {
+        AnsiString* Field;
+        char Fill;
+    } fields[] = {{&entry.SiteName, 's'}, {&entry.URL, 'u'},      {&entry.UserName, 'n'},
+                  {&entry.Account, 'a'},  {&entry.Password, 'p'}, {&entry.Info, 'i'}};
+    for (const auto& f : fields)
+        *f.Field = AnsiString(40000, f.Fill) + "end";
+    const TEntryRec before = entry;
+    TRecPropsForm form(Dialogs);
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    Dialogs.AnswerForm([&form](QDialog&) { QTest::mouseClick(form.OKBtn, Qt::LeftButton); });
+    ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
+    form.SaveToEntry();
+    // (Compared whole, but reported by length: the texts are too long to print.)
+    for (const auto& f : fields)
+        EXPECT_TRUE(*f.Field == AnsiString(40000, f.Fill) + "end")
+            << f.Fill << ": " << f.Field->size() << " bytes";
+
+    // Typing at the end of a long field adds to it.
+    TRecPropsForm again(Dialogs);
+    again.Entry = &entry;
+    again.LoadFromEntry();
+    again.show();
+    again.URLEdit->setFocus();
+    again.URLEdit->end(false);
+    QTest::keyClicks(again.URLEdit, QStringLiteral("/x"));
+    again.SaveToEntry();
+    EXPECT_TRUE(entry.URL == before.URL + "/x") << entry.URL.size() << " bytes";
+}
+
 TEST_F(RecPropsForm, CancelAndEscLeaveTheRecordUnchanged)
 {
     TEntryRec entry = SampleRecord();
