@@ -694,8 +694,9 @@ TEST_F(MainWindow, MenuKeyAndShiftF10OpenThePopupMenuForTheFocusedItem)
         tree->SetItemFocused(c.Focused);
         // The focused item out of sight: the key brings it back.
         tree->VScrollCommand(c.Focused == folder ? TCustomOxTree::SB_BOTTOM : TCustomOxTree::SB_TOP, 0);
-        if (c.Focused != nullptr)
+        if (c.Focused != nullptr) {
             ASSERT_EQ(tree->VisibleRows().IndexOf(c.Focused), -1);
+        }
         Form->CurrentItem = records[3];
         tree->setFocus();
         QTest::keyClick(tree, c.Key, c.Modifiers);
