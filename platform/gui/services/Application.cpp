@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QVariant>
+#include <QWindow>
 #include <QWidget>
 
 namespace {
@@ -111,6 +112,13 @@ void TApplication::ShowHelp(std::uint16_t Command, std::intptr_t Data)
         FHelpWindow->setWindowTitle(FTitle.isEmpty() ? QStringLiteral("Help")
                                                      : FTitle + QStringLiteral(" Help"));
     }
+    // A modal dialog blocks the input of every window but its own and theirs: help asked for
+    // from inside one is made that dialog's, so that it can be scrolled and followed while the
+    // dialog stays open; asked for from elsewhere, it belongs to no window.
+    const QWidget* modal = QApplication::activeModalWidget();
+    FHelpWindow->winId();
+    if (QWindow* handle = FHelpWindow->windowHandle())
+        handle->setTransientParent(modal != nullptr && modal != FHelpWindow ? modal->windowHandle() : nullptr);
     FHelpWindow->SetHelpFile(FHelpFile);
     if (Command == HELP_CONTEXT)
         FHelpWindow->ShowTopic(static_cast<std::int32_t>(Data));

@@ -5,12 +5,15 @@
 #include "platform/gui/services/TempSettings.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,36 @@ TEST_F(HelpRouting, HelpWithoutAHandlerGoesStraightToTheWindow)
     EXPECT_TRUE(App.HelpWindow()->BackAction->isEnabled());
     App.HelpCommand(HELP_QUIT, 0);
     EXPECT_FALSE(App.HelpWindow()->isVisible());
+}
+
+// A modal dialog blocks the input of every other window; help asked for from inside one must
+// still take clicks (here on its Contents button, through the window system).
+TEST_F(HelpRouting, HelpAskedForInAModalDialogTakesInput)
+{
+    QDialog dialog;
+    SetHelpContext(&dialog, 70);
+    auto* edit = new QLineEdit(&dialog);
+    QString before, after;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(edit, Qt::Key_F1);
+        THelpWindow* help = App.HelpWindow();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        before = Shown();
+        QWidget* contents = help->findChild<QToolBar*>()->widgetForAction(help->ContentsAction);
+        ASSERT_NE(contents, nullptr);
+        const QPoint at = contents->mapTo(help, contents->rect().center());
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        after = Shown();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(before, QStringLiteral("topic70.html"));
+    EXPECT_EQ(after, QStringLiteral("contents.html")) << "the click reached the help window";
+
+    // Asked for again with no dialog open, the help belongs to no other window.
+    App.HelpContext(70);
+    EXPECT_EQ(App.HelpWindow()->windowHandle()->transientParent(), nullptr);
 }
 
 TEST(HelpFile, SettingOverridesTheDefault)
