@@ -218,6 +218,7 @@ bool TLogoAppForm::LoadDocument(const QString& AFileName)
         LoadStack.Pop();
     if (!loaded) {
         CurrentItem = nullptr;
+        DraggedItem = nullptr;
         UpdateRecordControls();
         FDialogs.MessageBox(
             {Formatted(SFailedLoad, AFileName), QString::fromLatin1(SAppCaption), TMsgIcon::None, mbOK});
@@ -251,6 +252,8 @@ bool TLogoAppForm::CloseDocument()
     FileName = QString::fromLatin1(SUntitled);
     SetCaption();
     CurrentItem = nullptr;
+    // Also when a drag is under way: the keyboard can close the document while the button is held.
+    DraggedItem = nullptr;
     UpdateRecordControls();
     return true;
 }
@@ -262,6 +265,7 @@ void TLogoAppForm::FileNew()
     OxTree->Items()->Clear();
     RecordTree.Clear();
     CurrentItem = nullptr;
+    DraggedItem = nullptr;
     UpdateRecordControls();
     Modified = false;
     DocumentOpen = true;

@@ -172,6 +172,10 @@ void TLogoAppForm::DeleteItemClick()
     if (answer == mrNo)
         return;
     TOxTreeItem* item = CurrentItem;
+    // The keyboard works while the mouse button holds a drag: an entry deleted then is dropped
+    // nowhere when the button comes up.
+    if (DraggedItem != nullptr && DraggedItem->IsUnder(item))
+        DraggedItem = nullptr;
     RecordTree.DeleteItem(static_cast<TOxMTreeItem*>(item->Data));
     item->Data = nullptr;
     OxTree->Items()->DeleteItem(item);

@@ -863,4 +863,56 @@ TEST_F(MainWindow, DraggingWithTheMouse)
     ExpectInStep();
 }
 
+TEST_F(MainWindow, KeysThatRemoveTheDraggedEntryWhileTheButtonIsHeldEndTheDragWithoutAMove)
+{
+    // The keyboard still works while the mouse button holds a drag: the pop-up menu's Delete, or
+    // New from the File menu, can remove the entry being dragged before the button is released.
+    const struct
+    {
+        const char* Name;
+        bool Delete; // else New
+    } cases[] = {
+        {"Delete from the pop-up menu", true},
+        {"New from the File menu", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AddFolder("Banks"); // row 0
+        Form->CurrentItem = nullptr;
+        TOxTreeItem* mail = AddFolder("Mail"); // row 1
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        QCoreApplication::processEvents();
+        QWidget* viewport = Form->OxTree->viewport();
+        const QPoint at((mail->TextLeft + mail->TextRight) / 2 - Form->OxTree->LeftPosition(), RowY(1));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseMove(viewport, at + QPoint(3, 4));
+        ASSERT_TRUE(TDragManager::Instance().Active());
+        ASSERT_EQ(Form->DraggedItem, mail);
+        Form->OxTree->setFocus();
+        if (c.Delete) {
+            QTest::keyClick(Form->OxTree, Qt::Key_Menu);
+            ASSERT_TRUE(Form->PopupMenu->isVisible());
+            Dialogs.AnswerMessage(mrYes);
+            QTest::keyClick(Form->PopupMenu, Qt::Key_D);
+        } else {
+            Form->Modified = false;
+            QTest::keyClick(Form->OxTree, Qt::Key_F, Qt::AltModifier);
+            ASSERT_TRUE(Form->FileMenu->isVisible());
+            QTest::keyClick(Form->FileMenu, Qt::Key_N);
+        }
+        ASSERT_EQ(Items().RootItem()->ChildCount(), c.Delete ? 1 : 0);
+        // Released over Banks (or, once New emptied the view, empty space): the gone entry moves nowhere.
+        QTest::mouseMove(viewport, QPoint(at.x(), RowY(0)));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(at.x(), RowY(0)));
+        EXPECT_FALSE(TDragManager::Instance().Pending());
+        EXPECT_EQ(Form->DraggedItem, nullptr);
+        ExpectInStep();
+        for (std::int32_t i = 0; i < Items().RootItem()->ChildCount(); ++i)
+            EXPECT_EQ(Items().RootItem()->Child(i)->ChildCount(), 0);
+        Form->Modified = false;
+        Form->FileNew();
+    }
+}
+
 } // namespace
