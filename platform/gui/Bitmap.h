@@ -66,7 +66,9 @@ public:
 
     // One BMP file image from the stream's position: its file header tells how many bytes it
     // takes. Truncated data raises EReadError; anything else that is not a bitmap raises
-    // EInvalidGraphic. Nothing is allocated beyond what the stream holds.
+    // EInvalidGraphic. The pixel data must all be in the stream before the image is made; the
+    // image takes four bytes a pixel (at most MaxBitmapDimension on each side), however few
+    // bits a pixel the file uses.
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
     void LoadFromFile(const std::string& FileName);
