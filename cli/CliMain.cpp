@@ -319,11 +319,47 @@ int Import(const TOptions& O, TPasswords& Passwords)
     return 0;
 }
 
+// What tells one version of a file from another: a save that replaces the file makes a
+// new one, and a write in place changes its times.
+struct TFileVersion
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static TFileVersion Of(const std::string& FileName)
+    {
+        struct stat st
+        {
+        };
+        if (::stat(FileName.c_str(), &st) != 0)
+            return {};
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+
+    bool operator==(const TFileVersion& Other) const
+    {
+        auto same = [](const timespec& A, const timespec& B) {
+            return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+        };
+        return device == Other.device && inode == Other.inode && size == Other.size &&
+               same(modified, Other.modified) && same(changed, Other.changed);
+    }
+};
+
 int Passwd(const TOptions& O, TPasswords& Passwords)
 {
+    // Taken before the read: a change that comes while the file is read is seen too.
+    const TFileVersion read = TFileVersion::Of(O.file);
     TEntryTree tree;
     Load(O.file, tree, Passwords);
     TSecret password{Passwords.New(O.file)};
+    // The new password may take a while to type. A save made meanwhile (by the window,
+    // say) would be lost under the version read here.
+    if (!(TFileVersion::Of(O.file) == read))
+        FileError(O.file, "the file changed while the new password was being entered; nothing was written");
     SaveDocumentFile(O.file, tree, password.text);
     return 0;
 }

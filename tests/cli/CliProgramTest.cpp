@@ -280,6 +280,54 @@ TEST_F(CliProgram, PasswdReEnciphersUnderTheNewPassword)
     EXPECT_EQ(ReadFile(Path("doc.pdl")), file);
 }
 
+// Another program saves the document while passwd waits for the new password: by a
+// new file put in its place (as the window saves), or by writing the file itself.
+TEST_F(CliProgram, PasswdLeavesAFileSavedMeanwhileAsItIs)
+{
+    Result r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("other.pdl"),
+                       "--password-stdin"},
+                      "other\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string saved = ReadFile(Path("other.pdl"));
+    const std::string original = ReadFile(Path("doc.pdl"));
+    for (const bool inPlace : {false, true}) {
+        WriteFile(Path("doc.pdl"), original);
+        int master = -1;
+        std::string slave;
+        ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
+        const pid_t helper = fork();
+        if (helper == 0) {
+            std::string seen;
+            if (!ReadTerminal(master, seen, "Password for"))
+                _exit(1);
+            (void)!write(master, "s3cret\n", 7);
+            if (!ReadTerminal(master, seen, "New password for"))
+                _exit(1);
+            if (inPlace) {
+                WriteFile(Path("doc.pdl"), saved);
+            } else {
+                WriteFile(Path("doc.new"), saved);
+                std::filesystem::rename(Path("doc.new"), Path("doc.pdl"));
+            }
+            (void)!write(master, "n3w\n", 4);
+            if (!ReadTerminal(master, seen, "Repeat the new password"))
+                _exit(1);
+            (void)!write(master, "n3w\n", 4);
+            ReadTerminal(master, seen);
+            _exit(0);
+        }
+        r = RunCli({"passwd", Path("doc.pdl")}, "", slave.c_str());
+        close(master);
+        int status = 0;
+        waitpid(helper, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the prompts did not come";
+        EXPECT_EQ(r.code, 1) << (inPlace ? "written in place" : "replaced");
+        EXPECT_NE(r.err.find(Path("doc.pdl")), std::string::npos) << r.err;
+        EXPECT_TRUE(ReadFile(Path("doc.pdl")) == saved) << (inPlace ? "written in place" : "replaced");
+    }
+}
+
 TEST_F(CliProgram, VerifyAndReadFailuresGiveOneLineNamingTheFile)
 {
     Result r = RunCli({"verify", Path("doc.pdl"), "--password-stdin"}, "s3cret\n");
