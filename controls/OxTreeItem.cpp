@@ -379,6 +379,9 @@ void TOxTreeItem::MoveToIns(TOxTreeItem* NewParent, std::int32_t Index)
         FTree->VisibleOrderChanged();
         FTree->CountDirty = true;
         FTree->RowsDirty = true;
+        // A move under a collapsed item leaves fewer rows: the band they cover no longer
+        // reaches the last row drawn before.
+        FTree->RepaintAll = true;
         FTree->UpdatePending = true;
     }
     lock.Release();

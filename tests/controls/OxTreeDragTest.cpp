@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QScreen>
+
 #include <set>
 
 using testing::ElementsAre;
@@ -138,6 +140,37 @@ TEST_F(TreeDrag, FolderOntoTheEmptySpaceBecomesTheLastTopLevelItem)
     Release(QPoint(40, 150));
     EXPECT_THAT(ChildTexts(nullptr), ElementsAre("Folder B", "Folder A"));
     EXPECT_EQ(FolderA, Record->Parent());
+}
+
+// A record dropped into a collapsed folder leaves one row fewer: the row it vacates at the
+// bottom shows the empty space, not the item that was drawn there before.
+TEST_F(TreeDrag, DropIntoACollapsedFolderLeavesNoStaleRow)
+{
+    // The window's pixels as they are, without painting the viewport afresh.
+    auto onScreen = [this] {
+        QApplication::processEvents();
+        QWidget* client = Client();
+        const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
+        return client->screen()
+            ->grabWindow(client->window()->winId(), at.x(), at.y(), client->width(), client->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    StartDragging(Record);
+    Move(TextPoint(FolderA));
+    Release(TextPoint(FolderA));
+    ASSERT_EQ(FolderA, Record->Parent());
+    ASSERT_EQ(2, Tree->VisibleRows().Count());
+    const QImage shown = onScreen();
+    Client()->repaint();
+    const QImage fresh = onScreen();
+    QRect differs;
+    for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x)
+            if (fresh.pixel(x, y) != shown.pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isEmpty()) << "pixels of a full repaint differ in " << differs.x() << ", " << differs.y()
+                                   << ", " << differs.width() << " x " << differs.height();
 }
 
 TEST_F(TreeDrag, EscapeCancels)
