@@ -128,6 +128,10 @@ private:
 
 AnsiString Convert(const TCsvReader& In, std::string_view Utf8, const char* Column)
 {
+    // A stored text ends at its first zero byte when it is read back.
+    if (Utf8.find('\0') != std::string_view::npos)
+        In.Fail(std::string("the ") + Column +
+                " field holds a zero character, which a document cannot store");
     auto text = Utf8ToAnsi(Utf8);
     if (!text)
         In.Fail(std::string("the ") + Column + " field holds characters that the code page " +

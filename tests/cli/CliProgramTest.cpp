@@ -376,6 +376,18 @@ TEST_F(CliProgram, ImportFailuresWriteNothing)
         EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
     }
 
+    // A zero character, which a document cannot store: the stored text would read back
+    // cut there, so the import stops instead of saving something else.
+    using namespace std::string_literals;
+    WriteFile(Path("zero.csv"), "\"Group\",\"Title\",\"Password\"\r\n\"Root\",\"a\",\"SEC\0RET\"\r\n"s);
+    r = RunCli(
+        {"import", Path("zero.csv"), "--format", "csv", "--output", Path("new.pdl"), "--password-stdin"},
+        "x\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("\"" + Path("zero.csv") + "\", line 2:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("RET"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
+
     const std::string file = ReadFile(Path("doc.pdl"));
     r = RunCli(
         {"import", Path("sample.json"), "--format", "json", "--output", Path("doc.pdl"), "--password-stdin"},
