@@ -376,10 +376,21 @@ void TOxHeaderSections::WriteData(TStream& Stream) const
 
 void TOxHeaderSections::ReadData(TStream& Stream)
 {
+    // The header is repainted once at the end, also when a read error ends the reading early:
+    // the screen then shows the sections read so far rather than those just freed.
+    struct TRepaintAtEnd
+    {
+        TCustomOxHeader* Owner;
+        ~TRepaintAtEnd()
+        {
+            if (Owner != nullptr)
+                Owner->Repaint();
+        }
+    } RepaintAtEnd{FOwner};
     Clear();
     // Each section is appended as AddSection would append it, with the smallest index no section
     // has. Indexes only join the set while reading, so that index never decreases and is found
-    // without scanning the sections again; the whole header is repainted once at the end.
+    // without scanning the sections again.
     std::set<std::int32_t> Used;
     std::int32_t NextFree = 0;
     auto Append = [&]() {
@@ -437,6 +448,4 @@ void TOxHeaderSections::ReadData(TStream& Stream)
                 S->Text = ReadText(Stream);
         }
     }
-    if (FOwner != nullptr)
-        FOwner->Repaint();
 }

@@ -1,6 +1,7 @@
 #include "controls/OxHeader.h"
 
 #include "controls/OxImgLst.h"
+#include "platform/core/MemoryStream.h"
 
 #include <QApplication>
 #include <QDir>
@@ -352,4 +353,28 @@ TEST_F(HeaderPaintTest, RepaintsOnTheScreenFollowTheState)
     EXPECT_EQ(During.pixel(122, 8), Idle.pixel(122, 8));
     QTest::mouseRelease(&H, Qt::LeftButton, {}, QPoint(110, 8));
     EXPECT_EQ(OnScreen(H), Paint()) << "no trace of the line after the release";
+}
+
+TEST_F(HeaderPaintTest, ReadThatFailsShowsTheSectionsItKept)
+{
+    Add(100, "A");
+    Add(100, "B");
+    const QImage Before = OnScreen(H);
+
+    TOxHeader Stored;
+    Stored.Sections().AddSection()->Text = "Read";
+    Stored.Sections().AddSection()->Text = "Cut";
+    TMemoryStream Full;
+    Stored.Sections().WriteData(Full);
+    // The second entry loses the last byte of its second text.
+    TMemoryStream Cut;
+    Cut.WriteBuffer(Full.Memory(), static_cast<std::int32_t>(Full.Size() - 1));
+    Cut.SetPosition(0);
+    EXPECT_THROW(H.Sections().ReadData(Cut), EReadError);
+    ASSERT_EQ(H.Sections().Count(), 2);
+    ASSERT_EQ(H.Sections().GetSectionByPos(0)->Text, "Read");
+
+    const QImage After = OnScreen(H);
+    EXPECT_NE(After, Before);
+    EXPECT_EQ(After, Paint()) << "the screen shows the sections the header now has";
 }
