@@ -264,9 +264,24 @@ void TDragManager::Finish(bool Drop)
     FFinishing = true;
     const unsigned Generation = FGeneration;
     TDragObject* Object = FObject.get();
+    // A notice that throws still ends the drag: the target is not asked again, the source hears
+    // an end without a target, and the exception goes on.
+    auto Notify = [&](TDragMessage Msg) {
+        try {
+            return SendDragMsg(Msg);
+        } catch (...) {
+            if (Current(Generation)) {
+                const std::unique_ptr<TDragObject> Finished = std::move(FObject);
+                TDragControl* From = FSource;
+                Reset();
+                From->DoEndDrag(nullptr, 0, 0);
+            }
+            throw;
+        }
+    };
 
     // The target answers once more for the final position; only then is a drop accepted.
-    bool Accepted = FActive && SendDragMsg(dmDragLeave);
+    bool Accepted = FActive && Notify(dmDragLeave);
     if (!Current(Generation))
         return;
     Accepted = Accepted && Drop && Object->FDragTarget != nullptr;
@@ -277,7 +292,7 @@ void TDragManager::Finish(bool Drop)
         FOverrideCursor = false;
     }
     if (Object->FDragTarget != nullptr) {
-        SendDragMsg(Accepted ? dmDragDrop : dmDragCancel);
+        Notify(Accepted ? dmDragDrop : dmDragCancel);
         if (!Current(Generation))
             return;
     }

@@ -66,6 +66,8 @@ public:
 
     // Target side: no rule refuses, as a control without a drag-over handler does.
     std::function<bool(TDragObject&, TDragState, int, int)> AcceptRule;
+    // Runs for every notice, after it is logged.
+    std::function<void(TDragMessage)> OnNotice;
     TDragObject* LastSource = nullptr;
 
     void DoStartDrag(std::unique_ptr<TDragObject>& DragObject) override
@@ -96,6 +98,8 @@ public:
     {
         LastSource = &Source;
         FLog.push_back(FName + " " + Name(Msg) + " " + std::to_string(Pos.X) + "," + std::to_string(Pos.Y));
+        if (OnNotice)
+            OnNotice(Msg);
         TDragControl::DragMsg(Msg, Source, Pos, Accept);
     }
     void DragOver(TDragObject& Source, int X, int Y, TDragState State, bool& Accept) override
@@ -488,6 +492,54 @@ TEST_F(DragManagerTest, StartThatThrowsLeavesTheNextDragFreeToStart)
     EXPECT_EQ(Manager().Source(), Left);
     Manager().CancelDrag();
     EXPECT_EQ(Left->Ends, 1);
+}
+
+// A target whose last notice throws: the drag is over all the same, the source hears its end,
+// and the next drag can begin.
+TEST_F(DragManagerTest, NoticeThatThrowsAtTheEndStillEndsTheDrag)
+{
+    const struct
+    {
+        const char* What;
+        TDragMessage Throws;
+        bool Drop;
+        std::vector<std::string> Expected;
+    } Cases[] = {
+        {"leave", dmDragLeave, true, {"R leave 20,30", "L end"}},
+        {"drop", dmDragDrop, true, {"R leave 20,30", "R drop 20,30", "L end"}},
+        {"cancel", dmDragCancel, false, {"R leave 20,30", "R cancel 20,30", "L end"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Left->Ends = 0;
+        Left->Starts = 0;
+        Left->EndTarget = Right;
+        Right->AcceptRule = [](TDragObject&, TDragState, int, int) { return true; };
+        Right->OnNotice = nullptr;
+        StartOnLeft();
+        Move(Right, QPoint(20, 30));
+        Right->OnNotice = [Throws = C.Throws](TDragMessage Msg) {
+            if (Msg == Throws)
+                throw std::runtime_error("target failed");
+        };
+        Log.clear();
+        EXPECT_THROW(Left->EndDrag(C.Drop), std::runtime_error);
+        EXPECT_EQ(Log, C.Expected);
+        EXPECT_EQ(Left->Ends, 1);
+        EXPECT_EQ(Left->EndTarget, nullptr);
+        EXPECT_FALSE(Manager().Pending());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        Release(Right, QPoint(20, 30));
+        EXPECT_EQ(Right->Releases, 1) << "the mouse is the controls' again";
+        Right->Releases = 0;
+
+        Right->OnNotice = nullptr;
+        Left->BeginDrag(true);
+        EXPECT_EQ(Left->Starts, 2);
+        EXPECT_TRUE(Manager().Active());
+        Manager().CancelDrag();
+        EXPECT_EQ(Left->Ends, 2);
+    }
 }
 
 // A scroll area reports in its viewport's coordinates, whatever frame surrounds the viewport.
