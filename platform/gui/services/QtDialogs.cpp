@@ -50,7 +50,10 @@ QMessageBox::Icon QtIcon(TMsgIcon Icon)
 
 TModalResult TQtDialogs::MessageBox(const TMessageBox& Box)
 {
-    QMessageBox box(QtIcon(Box.Icon), Box.Caption, Box.Text, QMessageBox::NoButton, FParent);
+    QMessageBox box(QtIcon(Box.Icon), Box.Caption, QString(), QMessageBox::NoButton, FParent);
+    // The texts name files and quote what was typed: shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(Box.Text);
     QPushButton* first = nullptr;
     for (const TButtonMap& map : Buttons) {
         if ((Box.Buttons & map.Button) == 0)

@@ -2,6 +2,7 @@
 #include "platform/gui/services/TestDialogs.h"
 #include "platform/gui/services/TypeText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -168,6 +169,30 @@ TEST(QtDialogs, MessageBoxShowsTheDataAndReturnsTheButton)
             dialogs.MessageBox({QStringLiteral("File contents were changed. Save before closing?"),
                                 QStringLiteral("Pardolin"), TMsgIcon::Warning, mbYes | mbNo | mbCancel}),
             c.Expected);
+    }
+}
+
+// A message names files as they are called: a name that looks like markup is shown as it is,
+// not rendered (what the box shows is what its text reads as to assistive technology too).
+TEST(QtDialogs, MessageBoxShowsItsTextAsItIs)
+{
+    TQtDialogs dialogs;
+    const QString names[] = {QStringLiteral("Failed to load /docs/<b>Bank</b>.pdl"),
+                             QStringLiteral("Failed to save /docs/a&lt;b&gt;.pdl"),
+                             QStringLiteral("OK to overwrite /docs/<img src=\"x\">.pdl?")};
+    for (const QString& text : names) {
+        SCOPED_TRACE(text.toStdString());
+        QString shown;
+        OnNextModal([&shown](QWidget* modal) {
+            auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            QAccessibleInterface* shownAs = QAccessible::queryAccessibleInterface(label);
+            ASSERT_NE(shownAs, nullptr);
+            shown = shownAs->text(QAccessible::Name);
+            static_cast<QDialog*>(modal)->reject();
+        });
+        dialogs.MessageBox({text, QStringLiteral("Pardolin"), TMsgIcon::None, mbOK});
+        EXPECT_EQ(shown.toStdString(), text.toStdString());
     }
 }
 
