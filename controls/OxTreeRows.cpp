@@ -144,6 +144,9 @@ void TCustomOxTree::EnsureVisible(TOxTreeItem* Item)
         Item->MakeVisible();
     TOxTreeLock lock(this);
     RebuildRows(Item->VisibleIndex());
+    // Near the end of the order the item leaves fewer rows than were on screen: the band of
+    // the new rows does not cover the old ones.
+    RepaintAll = true;
     UpdatePending = true;
     lock.Release();
 }

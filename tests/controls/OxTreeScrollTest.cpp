@@ -196,6 +196,18 @@ TEST_F(TreeScroll, ChangedRowsArePaintedAsWell)
     EXPECT_FALSE(painted.intersects(QRect(0, 2 * 20, cw, 20))) << "the focused row only moved";
 }
 
+// An item brought to the top row near the end of the order leaves fewer rows than the page:
+// the rows below them show the empty space, not the items drawn there before.
+TEST_F(TreeScroll, AnItemBroughtIntoViewNearTheEndLeavesNoStaleRows)
+{
+    const std::int32_t index = Tree->TotalVisCount() - 2;
+    TOxTreeItem* item = Visible(index);
+    ASSERT_LT(Tree->VisibleRows().IndexOf(item), 0);
+    ExpectFullRepaintLook([&] { Tree->EnsureVisible(item); }, "the next to last item brought into view");
+    EXPECT_EQ(index, Tree->TopIndex());
+    EXPECT_EQ(2, Tree->VisibleRows().Count());
+}
+
 // Each look a row or the client area can have, through a series of scrolls that includes the
 // last position (a partly shown last row, and empty space below the rows).
 struct TLook
