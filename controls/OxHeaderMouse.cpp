@@ -16,10 +16,21 @@ TPoint EventPos(const QMouseEvent* E)
     return {P.x(), P.y()};
 }
 
+// The buttons the header's mouse events know. Any other (a mouse's side buttons) is passed on to
+// the parent: it must not act as the left button.
+bool KnownButton(const QMouseEvent* E)
+{
+    return E->button() == Qt::LeftButton || E->button() == Qt::RightButton || E->button() == Qt::MiddleButton;
+}
+
 } // namespace
 
 void TCustomOxHeader::mousePressEvent(QMouseEvent* Event)
 {
+    if (!KnownButton(Event)) {
+        Event->ignore();
+        return;
+    }
     const TPoint P = EventPos(Event);
     MouseDown(MouseButtonFromQt(Event->button()), ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X,
               P.Y);
@@ -28,6 +39,10 @@ void TCustomOxHeader::mousePressEvent(QMouseEvent* Event)
 void TCustomOxHeader::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     // The second press of a double click is no press for the header; only the event is raised.
+    if (!KnownButton(Event)) {
+        Event->ignore();
+        return;
+    }
     const TPoint P = EventPos(Event);
     if (OnMouseDown)
         OnMouseDown(this, MouseButtonFromQt(Event->button()),
@@ -42,6 +57,10 @@ void TCustomOxHeader::mouseMoveEvent(QMouseEvent* Event)
 
 void TCustomOxHeader::mouseReleaseEvent(QMouseEvent* Event)
 {
+    if (!KnownButton(Event)) {
+        Event->ignore();
+        return;
+    }
     const TPoint P = EventPos(Event);
     MouseUp(MouseButtonFromQt(Event->button()), ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X,
             P.Y);

@@ -198,6 +198,30 @@ TEST_F(HeaderTest, DoubleClickGivesOneClick)
     EXPECT_EQ(Log, (std::vector<std::string>{"down 150", "click S3", "up 150", "dbl 150", "up 150"}));
 }
 
+TEST_F(HeaderTest, SideButtonsAreNoLeftButton)
+{
+    for (Qt::MouseButton Side : {Qt::BackButton, Qt::ForwardButton}) {
+        SCOPED_TRACE(Side);
+        Log.clear();
+        QTest::mouseClick(&H, Side, {}, QPoint(50, 8));
+        QTest::mousePress(&H, Side, {}, QPoint(98, 8)); // a resize zone
+        EXPECT_FALSE(H.Resizing());
+        EXPECT_EQ(H.PressedSection(), nullptr);
+        QTest::mouseRelease(&H, Side, {}, QPoint(98, 8));
+        EXPECT_TRUE(Log.empty());
+
+        // Clicked during a section drag, it neither ends the drag nor clicks.
+        Press(50);
+        Move(60);
+        ASSERT_EQ(H.DragSection(), Pos(0));
+        QTest::mouseClick(&H, Side, {}, QPoint(60, 8));
+        EXPECT_EQ(H.DragSection(), Pos(0));
+        Release(60);
+        EXPECT_EQ(H.DragSection(), nullptr);
+        EXPECT_EQ(Log, (std::vector<std::string>{"down 50", "up 60"}));
+    }
+}
+
 TEST_F(HeaderTest, DragStartsAtFivePixels)
 {
     Press(50, 5);
