@@ -1,6 +1,8 @@
 #include "platform/gui/services/QtDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,9 +123,20 @@ bool TQtDialogs::Execute(TFileDialog& Dialog)
     dialog.setDefaultSuffix(Dialog.DefaultExt);
     if (!Dialog.FileName.isEmpty())
         dialog.selectFile(Dialog.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    Dialog.FileName = dialog.selectedFiles().constFirst();
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        // The dialog takes a name in a folder that is not there; with "the path must exist"
+        // it is refused and the dialog comes back for another name.
+        const QString name = dialog.selectedFiles().constFirst();
+        if ((Dialog.Options & ofPathMustExist) == 0 || QFileInfo(QFileInfo(name).path()).isDir()) {
+            Dialog.FileName = name;
+            break;
+        }
+        MessageBox({QStringLiteral("%1\nThe folder does not exist. Check the path and try again.")
+                        .arg(QDir::toNativeSeparators(name)),
+                    dialog.windowTitle(), TMsgIcon::Warning, mbOK});
+    }
     const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
     if (chosen >= 0)
         Dialog.FilterIndex = static_cast<std::int32_t>(chosen + 1);

@@ -297,4 +297,46 @@ TEST(QtDialogs, FileDialogUsesFilterFolderAndDefaultExtension)
     EXPECT_FALSE(dialogs.Execute(open));
 }
 
+// "The path must exist": a name typed into a folder that is not there is refused with a
+// message and the dialog comes back, as it was, for another name.
+TEST(QtDialogs, SaveDialogRefusesAFolderThatDoesNotExist)
+{
+    QTemporaryDir dir;
+    TQtDialogs dialogs;
+    TFileDialog save;
+    save.Kind = TFileDialog::Save;
+    save.Filter = QStringLiteral("Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*");
+    save.DefaultExt = QStringLiteral("pdl");
+    save.InitialDir = dir.path();
+    save.Options = ofHideReadOnly | ofPathMustExist | ofShareAware;
+    QStringList seen;
+    const auto type = [](QWidget* modal, const QString& name) {
+        auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    OnNextModal([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
+        seen << QStringLiteral("file dialog");
+        OnNextModal([&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            seen << message->text();
+            OnNextModal([&](QWidget* again) {
+                ASSERT_NE(qobject_cast<QFileDialog*>(again), nullptr);
+                seen << QStringLiteral("file dialog");
+                type(again, QStringLiteral("Bank"));
+            });
+            QTest::keyClick(message, Qt::Key_Return);
+        });
+        type(modal, QStringLiteral("nosuch/Bank"));
+    });
+    ASSERT_TRUE(dialogs.Execute(save));
+    EXPECT_EQ(QFileInfo(save.FileName).fileName(), QStringLiteral("Bank.pdl"));
+    EXPECT_EQ(QDir(QFileInfo(save.FileName).path()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    ASSERT_EQ(seen.size(), 3) << seen.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("nosuch"))) << seen[1].toStdString();
+}
+
 } // namespace
