@@ -480,6 +480,8 @@ void TCustomOxTree::SetBkColor(TColor Value)
         return;
     FBkColor = Value;
     TOxTreeLock lock(this);
+    // The empty space below the rows takes the colour too.
+    RepaintAll = true;
     UpdatePending = true;
     lock.Release();
 }

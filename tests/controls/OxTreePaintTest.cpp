@@ -3,7 +3,9 @@
 
 #include "OxTreePaintSupport.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
 
 namespace {
 
@@ -51,6 +53,31 @@ TEST_F(TreePaintTest, EmptyAreasAndGridLinesCoverTheClientArea)
     EXPECT_EQ(Rgb(clBtnShadow), image.pixel(99, h + 150)) << "column line down to the bottom";
     EXPECT_EQ(Rgb(clBtnShadow), image.pixel(179, h + 150));
     EXPECT_EQ(yellow, image.pixel(98, h + 150));
+}
+
+// A new background colour reaches the empty space below the rows, which the refresh of the
+// rows alone would leave in the old colour.
+TEST_F(TreePaintTest, ANewBackgroundColourFillsTheEmptyAreasOnScreen)
+{
+    Columns({100, 80});
+    for (int i = 0; i < 3; ++i)
+        Add(nullptr, "R" + std::to_string(i));
+    QApplication::processEvents();
+    // The window's pixels as they are, without painting the viewport afresh.
+    auto onScreen = [this] {
+        QApplication::processEvents();
+        QWidget* client = Tree->viewport();
+        const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
+        return client->screen()
+            ->grabWindow(client->window()->winId(), at.x(), at.y(), client->width(), client->height())
+            .toImage();
+    };
+    const std::int32_t h = Tree->HeaderHeight();
+    ASSERT_NE(Rgb(clYellow), onScreen().pixel(150, h + 3 * 19 + 5));
+    Tree->SetBkColor(clYellow);
+    const QImage image = onScreen();
+    EXPECT_EQ(Rgb(clYellow), image.pixel(150, h + 3 * 19 + 5)) << "below the last row";
+    EXPECT_EQ(Rgb(clYellow), image.pixel(image.width() - 1, image.height() - 1)) << "the bottom right corner";
 }
 
 TEST_F(TreePaintTest, VerticalLinesFollowTheSectionEdges)
