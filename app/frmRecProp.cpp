@@ -115,6 +115,8 @@ void TRecPropsForm::LoadFromEntry()
     AcctEdit->setText(AnsiToQString(Entry->Account));
     PswEdit->setText(AnsiToQString(Entry->Password));
     InfoMemo->setPlainText(EntryTextToMemo(Entry->Info));
+    FLoadedInfo = Entry->Info;
+    FShownInfo = MemoText(InfoMemo);
     ShowPswBtn->setChecked(false);
     URLEditChange(); // also when the address was already the text shown
 }
@@ -126,7 +128,9 @@ void TRecPropsForm::SaveToEntry()
     Entry->UserName = QStringToAnsi(UNameEdit->text());
     Entry->Account = QStringToAnsi(AcctEdit->text());
     Entry->Password = QStringToAnsi(PswEdit->text());
-    Entry->Info = MemoToEntryText(MemoText(InfoMemo));
+    const QString info = MemoText(InfoMemo);
+    // A lone CR or LF, or CR CR LF, stays as it was stored unless the text was changed.
+    Entry->Info = info == FShownInfo ? FLoadedInfo : MemoToEntryText(info);
 }
 
 void TRecPropsForm::URLEditChange()

@@ -45,6 +45,10 @@ public:
 
 private:
     TDialogs& FDialogs;
+    // The additional info as LoadFromEntry read it, and as the memo then showed it: the memo
+    // turns every line break into its own, so an untouched memo gives back the stored bytes.
+    AnsiString FLoadedInfo;
+    QString FShownInfo;
 };
 
 // The memo's text with line breaks as the entry stores them (CR LF), and back.

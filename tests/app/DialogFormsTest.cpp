@@ -277,6 +277,47 @@ TEST_F(RecPropsForm, OkKeepsLongTextsWhole)
     EXPECT_TRUE(entry.URL == before.URL + "/x") << entry.URL.size() << " bytes";
 }
 
+TEST_F(RecPropsForm, OkKeepsLineBreaksOfAnUntouchedInfoAsStored)
+{
+    // Stored additional info whose line breaks are not all CR LF, as a file may hold them.
+    const AnsiString stored[] = {"one\ntwo", "one\rtwo", "one\r\r\ntwo", "end\r", "\n\nlast", "a\n\r\nb"};
+    for (const AnsiString& info : stored) {
+        SCOPED_TRACE(testing::PrintToString(info));
+        TEntryRec entry = SampleRecord();
+        entry.Info = info;
+        TRecPropsForm form(Dialogs);
+        form.Entry = &entry;
+        form.LoadFromEntry();
+        Dialogs.AnswerForm([&form](QDialog&) {
+            // Another field is edited; the memo only gets and loses the focus.
+            form.InfoMemo->setFocus();
+            form.SiteNameEdit->setFocus();
+            QTest::keyClicks(form.SiteNameEdit, QStringLiteral(" 2"));
+            QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        });
+        ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
+        form.SaveToEntry();
+        EXPECT_EQ(entry.SiteName, "Bank 2");
+        EXPECT_EQ(entry.Info, info);
+    }
+
+    // Once the memo is edited, its lines are stored with CR LF.
+    TEntryRec entry = SampleRecord();
+    entry.Info = "one\ntwo";
+    TRecPropsForm form(Dialogs);
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    Dialogs.AnswerForm([&form](QDialog&) {
+        form.InfoMemo->setFocus();
+        form.InfoMemo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(form.InfoMemo, QStringLiteral("!"));
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
+    form.SaveToEntry();
+    EXPECT_EQ(entry.Info, "one\r\ntwo!");
+}
+
 TEST_F(RecPropsForm, CancelAndEscLeaveTheRecordUnchanged)
 {
     TEntryRec entry = SampleRecord();
