@@ -164,6 +164,13 @@ void SaveDocumentFile(const std::string& FileName, TOxMTree& Tree, const AnsiStr
     } catch (const Exception& e) {
         throw EWriteError("Cannot save " + Quoted(FileName) + ": " + e.what());
     }
+    // No open reads a larger file: saving it would replace the document with one that
+    // cannot be opened again.
+    const std::size_t stored =
+        Password.empty() ? std::size_t(plain.Size()) : WholeBlocks(std::size_t(plain.Size()));
+    if (stored > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw EWriteError("Cannot save " + Quoted(FileName) +
+                          ": the document is too large for a Pardolin file");
     SafeReplaceFile(
         FileName,
         [&](TStream& Out) {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <sched.h>
 #include <stdexcept>
@@ -420,6 +421,36 @@ TEST_F(DocumentFile, DeviceWithoutAnEndIsRefused)
             EXPECT_NE(std::string(e.what()).find("/dev/zero"), std::string::npos) << e.what();
         }
         EXPECT_EQ(tree.Count(), 0);
+    }
+}
+
+// An open reads at most 2^31 - 1 bytes, so a save never writes more: it would replace a
+// readable document with one that no open accepts. (About 4 GB of memory for a moment.)
+TEST_F(DocumentFile, DocumentTooLargeToOpenIsNotSaved)
+{
+    const std::string name = Path("doc.pdl");
+    TEntryTree small;
+    FillSample(small, 1);
+    SaveDocumentFile(name, small, "pw");
+    const std::string old = ReadFile(name);
+
+    TEntryTree tree;
+    {
+        // The record stream: 4 bytes of root count, 4 + 1 + 6 * 4 of the record, its texts.
+        std::string info(std::size_t(std::numeric_limits<std::int32_t>::max()) - 40, 'i');
+        tree.AddEntry(nullptr, Record("ten bytes!"));
+        TEntryTree::Entry(Child(tree.Root(), 0))->Info = std::move(info);
+    }
+    for (const AnsiString password : {"pw", ""}) {
+        SCOPED_TRACE(password);
+        try {
+            SaveDocumentFile(name, tree, password);
+            ADD_FAILURE() << "saved";
+        } catch (const EWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(ReadFile(name) == old); // not printed: it may be gigabytes
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary left
     }
 }
 
