@@ -80,7 +80,8 @@ void TTreePaintText::Draw(const AnsiString& Text, const TRect& R, unsigned Flags
     TTreeTextCache::TTextEntry* text = &FCache.Text(font, Text, -1);
     if (text->Width > R.Width() && (Flags & DT_END_ELLIPSIS))
         text = &FCache.Text(font, Text, R.Width());
-    const bool clip = text->Width > R.Width();
+    // Cut at the box, as the platform's drawing does: too wide, or taller than a low row.
+    const bool clip = text->Width > R.Width() || font.Metrics.height() > R.Height();
     std::int32_t x = R.Left;
     if (Flags & DT_CENTER)
         x += (R.Width() - text->Width) / 2;

@@ -3,6 +3,8 @@
 
 #include "OxTreePaintSupport.h"
 
+#include <QFontMetrics>
+
 #include <utility>
 
 namespace {
@@ -315,6 +317,28 @@ TEST_F(TreeCellTest, ColumnTextsMaskingAndAlignment)
 
     Tree->SetVerticalLines(true);
     EXPECT_EQ(199 - 2 - 5, InRow(Paint(), TDrawKind::Text, 0)[1].R.Right) << "room for the column line";
+}
+
+// Rows lower than the font: a text is cut at its box, as the platform's text drawing does,
+// instead of running into the rows around it.
+TEST_F(TreeCellTest, TextsTallerThanTheirRowStayInsideIt)
+{
+    Columns({100, 100});
+    Tree->SetAutoLineHeight(false);
+    Tree->SetLineHeight(5);
+    Tree->SetHorizontalLines(false);
+    ASSERT_GT(QFontMetrics(Tree->Font().ToQFont()).height(), 2 * Tree->LineHeight());
+    Add(nullptr, "");
+    Add(nullptr, "|||[[[lll]]]jjjgggyyy")->ColumnText().Add("|||[[[lll]]]jjjgggyyy");
+    Add(nullptr, "");
+    const QImage image = Pixels();
+    const QRgb background = Rgb(clWindow);
+    const std::int32_t top = Tree->HeaderHeight();
+    int outside = 0;
+    for (std::int32_t y = top; y < top + 5; ++y)
+        for (std::int32_t x = 0; x < 200; ++x)
+            outside += image.pixel(x, y) != background;
+    EXPECT_EQ(0, outside) << "pixels of the second row's texts in the first row";
 }
 
 TEST_F(TreeCellTest, ColumnsFollowTheMainTreeColumn)
