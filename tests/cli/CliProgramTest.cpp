@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <malloc.h>
 #include <new>
@@ -164,6 +165,30 @@ bool ReadTerminal(int Master, std::string& Seen, const char* Text = nullptr)
     return true;
 }
 
+// Runs the program with a pseudo-terminal as its controlling terminal while User, in a
+// child of the test, plays the user at the terminal's other side (Master) and returns its
+// exit status; UserStatus gets that status, or -1 when User did not exit normally.
+Result RunCliAtTerminal(const std::vector<std::string>& Args, const std::function<int(int Master)>& User,
+                        int& UserStatus)
+{
+    UserStatus = -1;
+    int master = -1;
+    std::string slave;
+    OpenTerminal(master, slave);
+    if (master < 0)
+        return {};
+    const pid_t user = fork();
+    if (user == 0)
+        _exit(User(master));
+    const Result r = RunCli(Args, "", slave.c_str());
+    close(master);
+    int status = 0;
+    waitpid(user, &status, 0);
+    if (WIFEXITED(status))
+        UserStatus = WEXITSTATUS(status);
+    return r;
+}
+
 std::string PlainStream(const std::string& file, const std::string& password)
 {
     TEntryTree tree;
@@ -292,36 +317,31 @@ TEST_F(CliProgram, PasswdLeavesAFileSavedMeanwhileAsItIs)
     const std::string original = ReadFile(Path("doc.pdl"));
     for (const bool inPlace : {false, true}) {
         WriteFile(Path("doc.pdl"), original);
-        int master = -1;
-        std::string slave;
-        ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
-        const pid_t helper = fork();
-        if (helper == 0) {
-            std::string seen;
-            if (!ReadTerminal(master, seen, "Password for"))
-                _exit(1);
-            (void)!write(master, "s3cret\n", 7);
-            if (!ReadTerminal(master, seen, "New password for"))
-                _exit(1);
-            if (inPlace) {
-                WriteFile(Path("doc.pdl"), saved);
-            } else {
-                WriteFile(Path("doc.new"), saved);
-                std::filesystem::rename(Path("doc.new"), Path("doc.pdl"));
-            }
-            (void)!write(master, "n3w\n", 4);
-            if (!ReadTerminal(master, seen, "Repeat the new password"))
-                _exit(1);
-            (void)!write(master, "n3w\n", 4);
-            ReadTerminal(master, seen);
-            _exit(0);
-        }
-        r = RunCli({"passwd", Path("doc.pdl")}, "", slave.c_str());
-        close(master);
-        int status = 0;
-        waitpid(helper, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the prompts did not come";
+        int typed = -1;
+        r = RunCliAtTerminal(
+            {"passwd", Path("doc.pdl")},
+            [&](int Master) {
+                std::string seen;
+                if (!ReadTerminal(Master, seen, "Password for"))
+                    return 1;
+                (void)!write(Master, "s3cret\n", 7);
+                if (!ReadTerminal(Master, seen, "New password for"))
+                    return 1;
+                if (inPlace) {
+                    WriteFile(Path("doc.pdl"), saved);
+                } else {
+                    WriteFile(Path("doc.new"), saved);
+                    std::filesystem::rename(Path("doc.new"), Path("doc.pdl"));
+                }
+                (void)!write(Master, "n3w\n", 4);
+                if (!ReadTerminal(Master, seen, "Repeat the new password"))
+                    return 1;
+                (void)!write(Master, "n3w\n", 4);
+                ReadTerminal(Master, seen);
+                return 0;
+            },
+            typed);
+        ASSERT_EQ(typed, 0) << "the prompts did not come";
         EXPECT_EQ(r.code, 1) << (inPlace ? "written in place" : "replaced");
         EXPECT_NE(r.err.find(Path("doc.pdl")), std::string::npos) << r.err;
         EXPECT_TRUE(ReadFile(Path("doc.pdl")) == saved) << (inPlace ? "written in place" : "replaced");
@@ -487,36 +507,31 @@ TEST_F(CliProgram, WithoutATerminalThePasswordIsNotAskedFor)
 TEST_F(CliProgram, TerminalPasswordIsReadWithoutEcho)
 {
     for (const bool suspendFirst : {false, true}) {
-        int master = -1;
-        std::string slave;
-        ASSERT_NO_FATAL_FAILURE(OpenTerminal(master, slave));
-        const pid_t helper = fork();
-        if (helper == 0) {
-            std::string seen;
-            if (!ReadTerminal(master, seen, "Password for"))
-                _exit(1);
-            if (suspendFirst) {
-                (void)!write(master, "\x1a", 1);
-                auto echoing = [&] {
-                    termios t{};
-                    return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
-                };
-                for (int i = 0; i < 50 && !echoing(); ++i)
-                    usleep(10000);
-                for (int i = 0; i < 200 && echoing(); ++i)
-                    usleep(10000);
-            }
-            (void)!write(master, "s3cret\n", 7);
-            ReadTerminal(master, seen);
-            _exit(seen.find("s3cret") == std::string::npos ? 0 : 2);
-        }
-        const Result r = RunCli({"verify", Path("doc.pdl")}, "", slave.c_str());
-        close(master);
-        int status = 0;
-        waitpid(helper, &status, 0);
+        int echoed = -1;
+        const Result r = RunCliAtTerminal(
+            {"verify", Path("doc.pdl")},
+            [&](int Master) {
+                std::string seen;
+                if (!ReadTerminal(Master, seen, "Password for"))
+                    return 1;
+                if (suspendFirst) {
+                    (void)!write(Master, "\x1a", 1);
+                    auto echoing = [&] {
+                        termios t{};
+                        return tcgetattr(Master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+                    };
+                    for (int i = 0; i < 50 && !echoing(); ++i)
+                        usleep(10000);
+                    for (int i = 0; i < 200 && echoing(); ++i)
+                        usleep(10000);
+                }
+                (void)!write(Master, "s3cret\n", 7);
+                ReadTerminal(Master, seen);
+                return seen.find("s3cret") == std::string::npos ? 0 : 2;
+            },
+            echoed);
         EXPECT_EQ(r.code, 0) << r.err;
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was echoed" << (suspendFirst ? " after Ctrl-Z" : "");
+        EXPECT_EQ(echoed, 0) << "the password was echoed" << (suspendFirst ? " after Ctrl-Z" : "");
     }
 }
 
@@ -572,8 +587,8 @@ TEST_F(CliProgram, APasswordTheCodePageCannotHoldIsWipedBeforeItIsRefused)
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], STDIN_FILENO);
-        std::string args[] = {"pardolin-cli", "import", json, "--format", "json", "--output", target,
-                              "--password-stdin"};
+        std::string args[] = {"pardolin-cli", "import",   json,   "--format",
+                              "json",         "--output", target, "--password-stdin"};
         char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
                         args[5].data(), args[6].data(), args[7].data(), nullptr};
         WatchedSecret = "SECRETPASSWORD-x";
