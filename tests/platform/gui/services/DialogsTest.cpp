@@ -261,16 +261,23 @@ TEST(QtDialogs, InputBoxRefusesTextTheCodePageCannotHold)
     EXPECT_EQ(box.Value(), "Paroles \x80");
 }
 
-TEST(QtDialogs, FileDialogUsesFilterFolderAndDefaultExtension)
+// The window's Save dialog, opening in Dir.
+TFileDialog SaveDialogIn(const QTemporaryDir& Dir)
 {
-    QTemporaryDir dir;
-    TQtDialogs dialogs;
     TFileDialog save;
     save.Kind = TFileDialog::Save;
     save.Filter = QStringLiteral("Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*");
     save.DefaultExt = QStringLiteral("pdl");
-    save.InitialDir = dir.path();
+    save.InitialDir = Dir.path();
     save.Options = ofHideReadOnly | ofPathMustExist | ofShareAware;
+    return save;
+}
+
+TEST(QtDialogs, FileDialogUsesFilterFolderAndDefaultExtension)
+{
+    QTemporaryDir dir;
+    TQtDialogs dialogs;
+    TFileDialog save = SaveDialogIn(dir);
     OnNextModal([&dir](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -303,12 +310,7 @@ TEST(QtDialogs, SaveDialogRefusesAFolderThatDoesNotExist)
 {
     QTemporaryDir dir;
     TQtDialogs dialogs;
-    TFileDialog save;
-    save.Kind = TFileDialog::Save;
-    save.Filter = QStringLiteral("Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*");
-    save.DefaultExt = QStringLiteral("pdl");
-    save.InitialDir = dir.path();
-    save.Options = ofHideReadOnly | ofPathMustExist | ofShareAware;
+    TFileDialog save = SaveDialogIn(dir);
     QStringList seen;
     const auto type = [](QWidget* modal, const QString& name) {
         auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
