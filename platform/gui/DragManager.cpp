@@ -466,6 +466,11 @@ bool TDragManager::eventFilter(QObject* Watched, QEvent* Event)
             return WasActive || FActive || Generation != FGeneration;
         }
         if (Event->type() == QEvent::MouseButtonRelease) {
+            // A side button (back, forward) is not one a drag is made with: its release ends
+            // nothing, and while the drag runs it is the drag's like every other mouse event.
+            const Qt::MouseButton Button = static_cast<QMouseEvent*>(Event)->button();
+            if (Button != Qt::LeftButton && Button != Qt::RightButton && Button != Qt::MiddleButton)
+                return WasActive;
             if (WasActive && FromQPoint(Pos) != FObject->FDragPos)
                 DragTo(Pos);
             if (Generation == FGeneration)

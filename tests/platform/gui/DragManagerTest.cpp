@@ -313,6 +313,32 @@ TEST_F(DragManagerTest, DragsThatEndWithoutADrop)
     }
 }
 
+TEST_F(DragManagerTest, SideButtonsNeitherDropNorEndTheDrag)
+{
+    Right->AcceptRule = [](TDragObject&, TDragState, int, int) { return true; };
+    StartOnLeft();
+    Move(Right, QPoint(20, 30));
+    Log.clear();
+    for (Qt::MouseButton Side : {Qt::BackButton, Qt::ForwardButton})
+        QTest::mouseClick(Right, Side, {}, QPoint(20, 30));
+    EXPECT_TRUE(Log.empty());
+    EXPECT_TRUE(Manager().Active());
+    EXPECT_EQ(Right->Releases, 0) << "the drag still holds the mouse";
+    Release(Right, QPoint(20, 30));
+    EXPECT_THAT(Log, ElementsAre("R leave 20,30", "R drop 20,30", "L end"));
+
+    // Nor does one end a drag that waits for its threshold.
+    Left->StartOnMove = false;
+    Left->StartOnPress = 5;
+    Press(Left, QPoint(10, 10));
+    QTest::mouseClick(Left, Qt::BackButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(Manager().Pending());
+    Move(Left, QPoint(10, 16));
+    EXPECT_TRUE(Manager().Active());
+    Release(Left, QPoint(10, 16));
+    EXPECT_EQ(Left->Ends, 2);
+}
+
 TEST_F(DragManagerTest, DeferredDragWaitsForTheThreshold)
 {
     Left->StartOnMove = false;
