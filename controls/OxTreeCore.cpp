@@ -151,20 +151,26 @@ void TCustomOxTree::EndUpdate()
         FTotalVisCount = CountVisible();
         CountDirty = false;
     }
+    // A scroll bar that comes or goes changes the room for rows, and its own resize of the
+    // client area starts no refresh: the rows follow the page here.
+    std::int32_t pageRows = PageRows();
     {
         FUpdatingScrollBars = true;
         Guard updating{FUpdatingScrollBars};
         UpdateScrollBars();
     }
-    if (RowsDirty) {
+    if (RowsDirty || PageRows() != pageRows) {
         RebuildRows(FTopIndex);
         RowsDirty = false;
     }
+    pageRows = PageRows();
     {
         FUpdatingScrollBars = true;
         Guard updating{FUpdatingScrollBars};
         UpdateScrollBars();
     }
+    if (PageRows() != pageRows)
+        RebuildRows(FTopIndex);
     InvalidateTree();
     UpdatePending = false;
 }

@@ -173,6 +173,39 @@ TEST_F(TreeTest, NarrowingTheColumnsByMouseBringsTheHeaderBack)
     EXPECT_FALSE(Tree->horizontalScrollBar()->isVisible());
 }
 
+// A column widened by mouse until the columns no longer fit: the horizontal scroll bar takes
+// the room of a row, and the rows, the keyboard and the page follow the smaller page.
+TEST_F(TreeTest, ScrollBarTakingTheRoomOfARowTakesTheRowOffThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    AddItems(*Tree, 30);
+    AddSections(*Tree, {150, 100});
+    Tree->SetShowColumns(true);
+    const std::int32_t hh = Tree->HeaderHeight();
+    Tree->resize(300, hh + 8 * 19 + 5); // eight rows and five pixels of a ninth
+    QApplication::processEvents();
+    ASSERT_FALSE(Tree->HScrollShown());
+    ASSERT_EQ(9, Tree->VisibleRows().Count());
+    TOxHeader* header = Tree->Header();
+    const int y = header->height() / 2;
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(248, y));
+    QTest::mouseMove(header, QPoint(348, y));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(348, y));
+    ASSERT_TRUE(Tree->HScrollShown());
+    ASSERT_EQ(8, Tree->PageRows()) << "the scroll bar is higher than the part row";
+    EXPECT_EQ(Tree->PageRows(), Tree->VisibleRows().Count());
+    EXPECT_EQ(Tree->TopIndex() + Tree->PageRows(), Tree->BottomIndex());
+
+    // Down from the top row to the first row below the page scrolls it into view.
+    Tree->SetItemFocused(Tree->Items()->GetVisItem(0));
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(Tree.get(), Qt::Key_Down);
+        const std::int32_t row = Tree->VisibleRows().IndexOf(Tree->ItemFocused());
+        ASSERT_GE(row, 0) << i;
+        EXPECT_LT(Tree->GetRowRect(row).Top, Tree->ClientHeight()) << "the focused row is on screen after " << i + 1;
+    }
+}
+
 TEST_F(TreeTest, NarrowerContentBringsAPositionPastItsEndBack)
 {
     ASSERT_NO_FATAL_FAILURE(Activate());
