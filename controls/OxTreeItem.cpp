@@ -579,6 +579,10 @@ void TOxTreeItem::Assign(const TPersistent& ASource)
     // Deleting the children first would free the source itself.
     if (Source.IsUnder(this) || (FParentItem == nullptr && Source.RootItem() == this))
         throw EOxTreeError("Can't assign an item from one of its subitems.");
+    // A copy of an ancestor would hold this item, whose copy grows as it is made: no end.
+    for (const TOxTreeItem* p = FParentItem; p; p = p->FParentItem)
+        if (p == &Source)
+            throw EOxTreeError("Can't assign an item to one of its subitems.");
     TOxTreeLock lock(FTree);
     DeleteChildren();
     CopyFields(Source);

@@ -363,6 +363,12 @@ TEST_F(TreeTest, AssignCopiesTheSubtree)
     dst->DeleteChildren();
     EXPECT_EQ(before - 1, Tree->Items()->Count());
     EXPECT_THROW(src->Assign(*src->Child(0)), EOxTreeError) << "the source would be freed";
+    // An ancestor's copy would hold the item itself, and so a copy of that copy, without end.
+    const std::int32_t count = Tree->Items()->Count();
+    EXPECT_THROW(src->Child(0)->Child(0)->Assign(*src), EOxTreeError);
+    EXPECT_THROW(src->Assign(*Tree->Items()->RootItem()), EOxTreeError);
+    EXPECT_EQ(count, Tree->Items()->Count());
+    EXPECT_EQ((std::vector<std::string>{"x1"}), ChildTexts(src->Child(0)));
     EXPECT_THROW(src->Assign(*Tree->Items()), EConvertAssignError);
 }
 
