@@ -104,6 +104,9 @@ void TCustomOxTree::SetTopIndex(std::int32_t Value)
             if (!alone || !PlanRowScroll(Value, hot))
                 RepaintAll = true;
             RebuildRows(Value);
+        } else if (hot) {
+            // The rows stay where they are, and the one that was hot still shows the look.
+            hot->RedrawItem(true);
         }
         const QSignalBlocker block(verticalScrollBar());
         verticalScrollBar()->setValue(FTopIndex);

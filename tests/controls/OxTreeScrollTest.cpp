@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <sstream>
@@ -194,6 +195,38 @@ TEST_F(TreeScroll, ChangedRowsArePaintedAsWell)
     Tree->SetLineHeight(20);
     painted = ExpectFullRepaintLook([this] { LineDown(); }, "focused item, even distance");
     EXPECT_FALSE(painted.intersects(QRect(0, 2 * 20, cw, 20))) << "the focused row only moved";
+}
+
+// A scroll that leaves the rows where they are (the wheel turned up at the top, a line down at
+// the bottom, the same position again) still ends the hot look: the row shows it no more.
+TEST_F(TreeScroll, AScrollThatMovesNothingTakesTheHotLookAway)
+{
+    const struct
+    {
+        const char* Name;
+        bool AtBottom;
+        void (*Scroll)(TreeScroll& Test);
+    } cases[] = {
+        {"the wheel up at the top", false,
+         [](TreeScroll& Test) {
+             QWidget* client = Test.Tree->viewport();
+             const QPointF at(20, 20);
+             QWheelEvent wheel(at, client->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(client, &wheel);
+         }},
+        {"a line down at the bottom", true, [](TreeScroll& Test) { Test.LineDown(); }},
+        {"the same position again", false,
+         [](TreeScroll& Test) { Test.Tree->SetTopIndex(Test.Tree->TopIndex()); }},
+    };
+    for (const auto& c : cases) {
+        Tree->SetTopIndex(c.AtBottom ? Tree->TotalVisCount() : 0);
+        const std::int32_t top = Tree->TopIndex();
+        Tree->SetHotItem(Visible(top + 2));
+        ExpectFullRepaintLook([&] { c.Scroll(*this); }, c.Name);
+        EXPECT_EQ(top, Tree->TopIndex()) << c.Name;
+        EXPECT_EQ(nullptr, Tree->HotItem()) << c.Name;
+    }
 }
 
 // An item brought to the top row near the end of the order leaves fewer rows than the page:
