@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/AppResources.h"
 #include "app/LogoStrs.h"
+#include "platform/gui/DragManager.h"
 #include "platform/gui/services/Application.h"
 #include "platform/gui/services/FormPlacement.h"
 #include "platform/gui/services/MRUManager.h"
@@ -112,6 +113,20 @@ void TLogoAppForm::closeEvent(QCloseEvent* Event)
         FDialogs.MessageBox({QString::fromStdString(E.what()), QString::fromLatin1(SAppCaption), TMsgIcon::Error, mbOK});
     }
     Event->accept();
+}
+
+bool TLogoAppForm::event(QEvent* Event)
+{
+    // The keyboard works while the mouse button holds a drag, and some of its commands open a
+    // modal dialog. The window is then kept from mouse input, so the button's release never
+    // reaches the drag, which would go on without a button and drop the entry at the next
+    // click: the drag ends here, dropping nothing.
+    if (Event->type() == QEvent::WindowBlocked) {
+        TDragManager& drags = TDragManager::Instance();
+        if (drags.Pending() && drags.Source() == static_cast<TDragControl*>(OxTree))
+            drags.CancelDrag();
+    }
+    return QMainWindow::event(Event);
 }
 
 void TLogoAppForm::FileExit()

@@ -135,6 +135,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // A modal dialog opened over the window ends a drag of the view (see LogoMain.cpp).
+    bool event(QEvent* Event) override;
 
 private:
     void CreateControls();

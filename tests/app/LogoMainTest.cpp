@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -913,6 +914,58 @@ TEST_F(MainWindow, KeysThatRemoveTheDraggedEntryWhileTheButtonIsHeldEndTheDragWi
         Form->Modified = false;
         Form->FileNew();
     }
+}
+
+TEST_F(MainWindow, ADialogOpenedDuringADragEndsTheDrag)
+{
+    // The keyboard works while the mouse button holds a drag, and some keys open a modal dialog
+    // (the pop-up menu's New record here). The window takes no mouse input while the dialog is
+    // open, so the button's release is never seen there: the drag must not wait for it and
+    // drop the entry at the next click.
+    TOxTreeItem* banks = AddFolder("Banks"); // row 0
+    Form->CurrentItem = nullptr;
+    TOxTreeItem* mail = AddFolder("Mail"); // row 1
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QCoreApplication::processEvents();
+    QWidget* viewport = Form->OxTree->viewport();
+    // Through the window, where the platform keeps a modal dialog's blocked windows from input.
+    QWindow* window = Form->windowHandle();
+    auto inWindow = [&](QPoint At) { return viewport->mapTo(Form.get(), At); };
+    const QPoint at((mail->TextLeft + mail->TextRight) / 2 - Form->OxTree->LeftPosition(), RowY(1));
+    const QPoint overBanks(at.x(), RowY(0));
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(at));
+    QTest::mouseMove(window, inWindow(at + QPoint(3, 4)));
+    ASSERT_TRUE(TDragManager::Instance().Active());
+    ASSERT_EQ(Form->DraggedItem, mail);
+
+    Dialogs.AnswerForm([&](QDialog& Dialog) {
+        // Modal, as the platform shows it.
+        Dialog.hide();
+        Dialog.setWindowModality(Qt::ApplicationModal);
+        Dialog.show();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(overBanks));
+        auto& form = static_cast<TRecPropsForm&>(Dialog);
+        form.SiteNameEdit->setText(QStringLiteral("Bank"));
+        QTest::keyClick(form.SiteNameEdit, Qt::Key_Return);
+    });
+    Form->OxTree->setFocus();
+    QTest::keyClick(Form->OxTree, Qt::Key_Menu);
+    ASSERT_TRUE(Form->PopupMenu->isVisible());
+    QTest::keyClick(Form->PopupMenu, Qt::Key_R);
+    ASSERT_EQ(mail->ChildCount(), 1);
+    EXPECT_FALSE(TDragManager::Instance().Pending());
+    EXPECT_EQ(Form->DraggedItem, nullptr);
+
+    // A click on Banks afterwards only chooses it.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::mouseMove(window, inWindow(overBanks));
+    QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(overBanks));
+    EXPECT_EQ(mail->Parent(), nullptr);
+    EXPECT_EQ(banks->ChildCount(), 0);
+    EXPECT_EQ(Form->OxTree->ItemFocused(), banks);
+    ExpectInStep();
 }
 
 } // namespace
