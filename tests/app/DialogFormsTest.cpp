@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,6 +372,57 @@ TEST_F(RecPropsForm, TextTheCodePageCannotHoldIsRefusedAndTheDialogStaysOpen)
     EXPECT_FALSE(
         Dialogs.Asked[1].Message.Text.contains(QStringLiteral("\u5bc6"))); // secrets are not repeated
     EXPECT_EQ(entry.Password, "");
+}
+
+// A document keeps a text only up to a zero character, so a pasted text holding one would
+// come back cut when the file is opened again: it is refused like text the code page cannot
+// hold, naming the field and never showing a secret.
+TEST_F(RecPropsForm, PastedTextHoldingAZeroCharacterIsRefusedAndTheDialogStaysOpen)
+{
+    TRecPropsForm form(Dialogs);
+    TEntryRec entry;
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    form.show();
+    const QString secret = QString::fromUtf16(u"SEC\0RET", 7);
+    const QString info = QString::fromUtf16(u"line\0rest", 9);
+    const struct
+    {
+        QWidget* Field;
+        QString Text;
+    } pasted[] = {{form.PswEdit, secret}, {form.InfoMemo, info}};
+    for (const auto& p : pasted) {
+        QGuiApplication::clipboard()->setText(p.Text);
+        p.Field->setFocus();
+        QTest::keyClick(p.Field, Qt::Key_V, Qt::ControlModifier);
+    }
+    ASSERT_EQ(form.PswEdit->text(), secret);
+    bool accepted = false;
+    QObject::connect(&form, &QDialog::accepted, [&accepted] { accepted = true; });
+    Dialogs.AnswerMessage(mrOk);
+    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_TRUE(Dialogs.Asked[0].Message.Text.startsWith(QStringLiteral("The password")));
+    EXPECT_FALSE(Dialogs.Asked[0].Message.Text.contains(QStringLiteral("SEC"))); // secrets are not repeated
+    EXPECT_EQ(form.focusWidget(), form.PswEdit);
+
+    form.PswEdit->setText(QStringLiteral("SECRET"));
+    Dialogs.AnswerMessage(mrOk);
+    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    EXPECT_FALSE(accepted);
+    ASSERT_EQ(Dialogs.Asked.size(), 2u);
+    EXPECT_TRUE(Dialogs.Asked[1].Message.Text.startsWith(QStringLiteral("The additional info")));
+    EXPECT_EQ(form.focusWidget(), form.InfoMemo);
+
+    form.InfoMemo->setPlainText(QStringLiteral("line rest"));
+    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(Dialogs.Asked.size(), 2u);
+    form.SaveToEntry();
+    EXPECT_EQ(entry.Password, "SECRET");
+    EXPECT_TRUE(Dialogs.Unexpected.isEmpty());
 }
 
 TEST_F(RecPropsForm, PasswordIsMaskedUntilShown)
