@@ -67,16 +67,5 @@ void TPasswordDlg::accept()
         RefuseUnencodable(FDialogs, windowTitle(), ConfPassword, QStringLiteral("The password"),
                           ConfPassword->text(), true))
         return;
-    // The file's key is made of the password up to its first zero character (a pasted text can
-    // hold one): the rest would protect nothing.
-    for (QLineEdit* field : {Password, ConfPassword})
-        if (!field->isHidden() && field->text().contains(QChar(0))) {
-            FDialogs.MessageBox(
-                {QStringLiteral("The password cannot be used: it holds a zero character. Change "
-                                "the text and try again."),
-                 windowTitle(), TMsgIcon::Warning, mbOK});
-            field->setFocus(Qt::OtherFocusReason);
-            return;
-        }
     QDialog::accept();
 }

@@ -494,41 +494,6 @@ TEST_F(PasswordDlg, MaskedFieldsLayoutAndConfirmationPair)
     EXPECT_TRUE(Dialogs.Unexpected.isEmpty());
 }
 
-// The file's key is made of the password up to its first zero character: a pasted password
-// holding one would lock the file with its first part only, so it is refused.
-TEST_F(PasswordDlg, PastedPasswordHoldingAZeroCharacterIsRefused)
-{
-    TPasswordDlg dlg(Dialogs);
-    dlg.show();
-    bool accepted = false;
-    QObject::connect(&dlg, &QDialog::accepted, [&accepted] { accepted = true; });
-    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"SEC\0RET", 7));
-    for (QLineEdit* field : {dlg.Password, dlg.ConfPassword}) {
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    }
-    Dialogs.AnswerMessage(mrOk);
-    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(dlg.isVisible());
-    ASSERT_EQ(Dialogs.Asked.size(), 1u);
-    EXPECT_TRUE(Dialogs.Asked[0].Message.Text.startsWith(QStringLiteral("The password")));
-    EXPECT_FALSE(Dialogs.Asked[0].Message.Text.contains(QStringLiteral("SEC")));
-    EXPECT_EQ(dlg.focusWidget(), dlg.Password);
-
-    // The confirmation is refused on its own as well.
-    dlg.Password->setText(QStringLiteral("SECRET"));
-    Dialogs.AnswerMessage(mrOk);
-    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-    EXPECT_FALSE(accepted);
-    ASSERT_EQ(Dialogs.Asked.size(), 2u);
-    EXPECT_EQ(dlg.focusWidget(), dlg.ConfPassword);
-    dlg.ConfPassword->setText(QStringLiteral("SECRET"));
-    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-    EXPECT_TRUE(accepted);
-    EXPECT_TRUE(Dialogs.Unexpected.isEmpty());
-}
-
 TEST_F(PasswordDlg, PasswordTheCodePageCannotHoldIsRefused)
 {
     TPasswordDlg dlg(Dialogs);
