@@ -163,16 +163,9 @@ void TRecPropsForm::accept()
         if (RefuseUnencodable(FDialogs, windowTitle(), field.Field, QString::fromLatin1(field.Name),
                               field.Text, field.Secret))
             return;
-        // A document keeps a text only up to its first zero character (a pasted text can hold
-        // one): the rest would be gone when the file is opened again.
-        if (field.Text.contains(QChar(0))) {
-            FDialogs.MessageBox({QStringLiteral("%1 cannot be stored: it holds a zero character, which the "
-                                                "document cannot keep. Change the text and try again.")
-                                     .arg(QString::fromLatin1(field.Name)),
-                                 windowTitle(), TMsgIcon::Warning, mbOK});
-            field.Field->setFocus(Qt::OtherFocusReason);
+        if (RefuseZeroCharacter(FDialogs, windowTitle(), field.Field, QString::fromLatin1(field.Name),
+                                field.Text))
             return;
-        }
     }
     QDialog::accept();
 }

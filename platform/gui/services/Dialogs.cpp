@@ -58,3 +58,17 @@ bool RefuseUnencodable(TDialogs& Dialogs, const QString& Caption, QWidget* Field
         Field->setFocus(Qt::OtherFocusReason);
     return true;
 }
+
+bool RefuseZeroCharacter(TDialogs& Dialogs, const QString& Caption, QWidget* Field, const QString& FieldName,
+                         const QString& Text)
+{
+    if (!Text.contains(QChar(0)))
+        return false;
+    Dialogs.MessageBox({QStringLiteral("%1 cannot be stored: it holds a zero character, which the document "
+                                       "cannot keep. Change the text and try again.")
+                            .arg(FieldName),
+                        Caption, TMsgIcon::Warning, mbOK});
+    if (Field != nullptr)
+        Field->setFocus(Qt::OtherFocusReason);
+    return true;
+}

@@ -116,3 +116,8 @@ QString MsgDlgCaption(TMsgDlgType Type);
 // names the characters, except for a Secret text, of which it shows nothing.
 bool RefuseUnencodable(TDialogs& Dialogs, const QString& Caption, QWidget* Field, const QString& FieldName,
                        const QString& Text, bool Secret = false);
+
+// The same for a Text that holds a zero character (a pasted text can): a document keeps a text
+// only up to its first zero byte, so the rest would be gone once the file is opened again.
+bool RefuseZeroCharacter(TDialogs& Dialogs, const QString& Caption, QWidget* Field, const QString& FieldName,
+                         const QString& Text);

@@ -181,7 +181,8 @@ AnsiString TInputQueryDlg::Value() const
 
 void TInputQueryDlg::accept()
 {
-    if (RefuseUnencodable(FDialogs, windowTitle(), Edit, QStringLiteral("The text"), Edit->text()))
+    if (RefuseUnencodable(FDialogs, windowTitle(), Edit, QStringLiteral("The text"), Edit->text()) ||
+        RefuseZeroCharacter(FDialogs, windowTitle(), Edit, QStringLiteral("The text"), Edit->text()))
         return;
     QDialog::accept();
 }

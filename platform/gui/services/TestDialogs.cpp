@@ -74,7 +74,8 @@ bool TTestDialogs::InputQuery(const QString& Caption, const QString& Prompt, Ans
     const auto answer = Next(kInput, Prompt);
     if (!answer || !answer->Text)
         return false;
-    if (RefuseUnencodable(*this, Caption, nullptr, QStringLiteral("The text"), *answer->Text))
+    if (RefuseUnencodable(*this, Caption, nullptr, QStringLiteral("The text"), *answer->Text) ||
+        RefuseZeroCharacter(*this, Caption, nullptr, QStringLiteral("The text"), *answer->Text))
         return false;
     Value = QStringToAnsi(*answer->Text);
     return true;

@@ -4,8 +4,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -240,25 +242,40 @@ TEST(QtDialogs, InputBoxReturnsTypedTextOrTheDefault)
     EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "Old"), "Old");
 }
 
-TEST(QtDialogs, InputBoxRefusesTextTheCodePageCannotHold)
+// Text the document cannot store: characters the code page has no place for (typed), or a
+// zero character (pasted), which a document would cut the text at.
+TEST(QtDialogs, InputBoxRefusesTextTheDocumentCannotStore)
 {
-    TTestDialogs messages;
-    messages.AnswerMessage(mrOk);
-    TInputQueryDlg box(messages, QStringLiteral("Pardolin"), QStringLiteral("Name:"), "");
-    bool accepted = false;
-    QObject::connect(&box, &QDialog::accepted, [&accepted] { accepted = true; });
-    box.show();
-    TypeText(box.Edit, QStringLiteral("\u041f\u0430\u0440\u043e\u043b\u044c"));
-    QTest::mouseClick(box.OKBtn, Qt::LeftButton);
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(box.isVisible());
-    ASSERT_EQ(messages.Asked.size(), 1u);
-    EXPECT_EQ(messages.Asked[0].Message.Caption, QStringLiteral("Pardolin"));
-    EXPECT_TRUE(messages.Asked[0].Message.Text.contains(QStringLiteral("windows-1252")));
-    box.Edit->setText(QStringLiteral("Paroles \u20ac"));
-    QTest::mouseClick(box.OKBtn, Qt::LeftButton);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(box.Value(), "Paroles \x80");
+    const struct
+    {
+        QString Text;
+        const char* Reason;
+    } cases[] = {
+        {QStringLiteral("\u041f\u0430\u0440\u043e\u043b\u044c"), "windows-1252"},
+        {QString::fromUtf16(u"Bank\0Old", 8), "zero character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        TTestDialogs messages;
+        messages.AnswerMessage(mrOk);
+        TInputQueryDlg box(messages, QStringLiteral("Pardolin"), QStringLiteral("Name:"), "");
+        bool accepted = false;
+        QObject::connect(&box, &QDialog::accepted, [&accepted] { accepted = true; });
+        box.show();
+        QGuiApplication::clipboard()->setText(c.Text);
+        QTest::keyClick(box.Edit, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(box.Edit->text(), c.Text);
+        QTest::mouseClick(box.OKBtn, Qt::LeftButton);
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(box.isVisible());
+        ASSERT_EQ(messages.Asked.size(), 1u);
+        EXPECT_EQ(messages.Asked[0].Message.Caption, QStringLiteral("Pardolin"));
+        EXPECT_TRUE(messages.Asked[0].Message.Text.contains(QString::fromLatin1(c.Reason)));
+        box.Edit->setText(QStringLiteral("Paroles \u20ac"));
+        QTest::mouseClick(box.OKBtn, Qt::LeftButton);
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(box.Value(), "Paroles \x80");
+    }
 }
 
 // The window's Save dialog, opening in Dir.
