@@ -292,6 +292,10 @@ TOxTreeItem* TCustomOxTree::GetItemAtY(std::int32_t Y) const
 {
     if (ShowColumns())
         Y -= HeaderHeight();
+    // Above the first row (over the header) is no row: the division alone would round a point
+    // less than a row above it to row 0.
+    if (Y < 0)
+        return nullptr;
     const std::int32_t r = Y / FLineHeight;
     if (r < 0 || r >= FVisibleRows.Count())
         return nullptr;

@@ -139,6 +139,14 @@ TEST_F(TreeTest, HeaderFollowsTheHorizontalPosition)
     EXPECT_GT(hh, 0);
     EXPECT_EQ(TRect(0, hh, cw, hh + 18), Tree->GetRowRect(0));
     EXPECT_EQ("Item 1", Tree->GetItemAtY(hh + 19)->Text());
+    // A point over the header is on no row, also less than a row's height above the first
+    // (a right-button release there chooses nothing for the pop-up menu).
+    for (const std::int32_t y : {0, hh - 18, hh - 1}) {
+        EXPECT_EQ(nullptr, Tree->GetItemAtY(y)) << y;
+        std::int32_t section = -1;
+        TItemPart part = ipOther;
+        EXPECT_EQ(nullptr, Tree->GetItemAt(20, y, section, part)) << y;
+    }
     const std::int32_t below = Tree->ClientHeight() - hh;
     EXPECT_EQ(below / 19 + (below % 19 > 0 ? 1 : 0), Tree->PageRows()) << "the page counts the rows below the header";
 }
