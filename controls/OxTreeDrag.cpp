@@ -182,6 +182,7 @@ void TCustomOxTree::DragOverScroll(TDragObject* Source, std::int32_t X, std::int
         TDragImageHidden hidden(Source);
         SetTopIndex(FTopIndex + 1);
     }
+    const bool answerChanged = DropAccepted != Accepted;
     DropAccepted = Accepted;
     TOxTreeItem* now = GetItemAtY(Y);
     if (now != FDropTarget) {
@@ -192,6 +193,12 @@ void TCustomOxTree::DragOverScroll(TDragObject* Source, std::int32_t X, std::int
             old->RedrawItem(false);
         if (now)
             now->RedrawItem(false);
+        Update();
+    } else if (now && answerChanged) {
+        // The same target with another answer (after an edge scroll the step before answered for
+        // the row that was under the cursor): its row is drawn in the colour of the new answer.
+        TDragImageHidden hidden(Source);
+        now->RedrawItem(false);
         Update();
     }
 }

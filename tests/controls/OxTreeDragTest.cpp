@@ -173,6 +173,42 @@ TEST_F(TreeDrag, DropIntoACollapsedFolderLeavesNoStaleRow)
                                    << ", " << differs.width() << " x " << differs.height();
 }
 
+// A scroll at the top edge puts a new row under the cursor while the answer of that step was
+// given for the row before it; the next step answers for the new row. Its colour on screen
+// follows the answer, also when the target stays the same.
+TEST_F(TreeDrag, TargetRowFollowsAChangedAnswerAfterAnEdgeScroll)
+{
+    for (int i = 0; i < 40; ++i)
+        Add(nullptr, "Record " + std::to_string(i));
+    Tree->SetTopIndex(1);
+    TOxTreeItem* dragged = Tree->Items()->GetVisItem(6);
+    Tree->SetItemFocused(dragged);
+    StartDragging(dragged);
+    Move(QPoint(40, 2)); // over Record, in the zone: the answer is no, then the rows move
+    ASSERT_EQ(0, Tree->TopIndex());
+    ASSERT_EQ(FolderA, Tree->DropTarget());
+    QApplication::processEvents(); // the user pauses: the moved rows are painted
+    Move(QPoint(40, Tree->LineHeight() - 2)); // below the zone, still Folder A: the answer is yes
+    ASSERT_EQ(FolderA, Tree->DropTarget());
+    ASSERT_TRUE(Tree->DropAccepted);
+
+    auto onScreen = [this] {
+        QApplication::processEvents();
+        QWidget* client = Client();
+        const QPoint at = client->mapTo(client->window(), QPoint(0, RowTop(FolderA)));
+        return client->screen()
+            ->grabWindow(client->window()->winId(), at.x(), at.y(), client->width(), Tree->LineHeight())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = onScreen();
+    Client()->repaint();
+    EXPECT_TRUE(onScreen() == shown) << "the row of Folder A on screen is not what a repaint draws";
+    EXPECT_TRUE(RowColours(FolderA).count(clGreen));
+    QTest::keyClick(Tree.get(), Qt::Key_Escape);
+    Release(QPoint(40, Tree->LineHeight() - 2));
+}
+
 TEST_F(TreeDrag, EscapeCancels)
 {
     StartDragging(Record);
