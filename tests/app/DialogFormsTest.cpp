@@ -13,6 +13,7 @@
 #include <QBitmap>
 #include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -343,86 +344,85 @@ TEST_F(RecPropsForm, CancelAndEscLeaveTheRecordUnchanged)
     EXPECT_EQ(entry.Password, before.Password);
 }
 
-TEST_F(RecPropsForm, TextTheCodePageCannotHoldIsRefusedAndTheDialogStaysOpen)
+// Text the document cannot store is refused, the first field's first, naming the field and
+// never showing a secret; the dialog stays open with the focus on that field. Characters the
+// code page cannot hold are typed; a zero character comes pasted (a document keeps a text only
+// up to one, so the rest would be gone once the file is opened again).
+TEST_F(RecPropsForm, TextTheDocumentCannotStoreIsRefusedAndTheDialogStaysOpen)
 {
-    TRecPropsForm form(Dialogs);
-    TEntryRec entry;
-    form.Entry = &entry;
-    form.LoadFromEntry();
-    form.show();
-    TypeText(form.UNameEdit, QStringLiteral("\u0418\u0432\u0430\u043d"));
-    TypeText(form.PswEdit, QStringLiteral("\u5bc6"));
-    bool accepted = false;
-    QObject::connect(&form, &QDialog::accepted, [&accepted] { accepted = true; });
-    Dialogs.AnswerMessage(mrOk);
-    Dialogs.AnswerMessage(mrOk);
-    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(form.isVisible());
-    ASSERT_EQ(Dialogs.Asked.size(), 1u);
-    EXPECT_TRUE(Dialogs.Asked[0].Message.Text.startsWith(QStringLiteral("The user name")));
-    EXPECT_TRUE(Dialogs.Asked[0].Message.Text.contains(QStringLiteral("\u0418")));
-    EXPECT_EQ(form.focusWidget(), form.UNameEdit);
-
-    form.UNameEdit->setText(QStringLiteral("Ivan"));
-    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    EXPECT_FALSE(accepted);
-    ASSERT_EQ(Dialogs.Asked.size(), 2u);
-    EXPECT_TRUE(Dialogs.Asked[1].Message.Text.startsWith(QStringLiteral("The password")));
-    EXPECT_FALSE(
-        Dialogs.Asked[1].Message.Text.contains(QStringLiteral("\u5bc6"))); // secrets are not repeated
-    EXPECT_EQ(entry.Password, "");
-}
-
-// A document keeps a text only up to a zero character, so a pasted text holding one would
-// come back cut when the file is opened again: it is refused like text the code page cannot
-// hold, naming the field and never showing a secret.
-TEST_F(RecPropsForm, PastedTextHoldingAZeroCharacterIsRefusedAndTheDialogStaysOpen)
-{
-    TRecPropsForm form(Dialogs);
-    TEntryRec entry;
-    form.Entry = &entry;
-    form.LoadFromEntry();
-    form.show();
-    const QString secret = QString::fromUtf16(u"SEC\0RET", 7);
-    const QString info = QString::fromUtf16(u"line\0rest", 9);
+    struct TField
+    {
+        QWidget* (*Field)(TRecPropsForm&);
+        QString Text;
+        const char* Name;
+        QString Shown; // what the message repeats of the text; empty: nothing (a secret, a zero)
+    };
+    const QString zeroSecret = QString::fromUtf16(u"SEC\0RET", 7);
     const struct
     {
-        QWidget* Field;
-        QString Text;
-    } pasted[] = {{form.PswEdit, secret}, {form.InfoMemo, info}};
-    for (const auto& p : pasted) {
-        QGuiApplication::clipboard()->setText(p.Text);
-        p.Field->setFocus();
-        QTest::keyClick(p.Field, Qt::Key_V, Qt::ControlModifier);
+        const char* Case;
+        bool Paste;
+        TField First, Second;
+    } cases[] = {
+        {"code page",
+         false,
+         {[](TRecPropsForm& F) -> QWidget* { return F.UNameEdit; },
+          QStringLiteral("\u0418\u0432\u0430\u043d"), "The user name", QStringLiteral("\u0418")},
+         {[](TRecPropsForm& F) -> QWidget* { return F.PswEdit; }, QStringLiteral("\u5bc6"), "The password",
+          QString()}},
+        {"zero character",
+         true,
+         {[](TRecPropsForm& F) -> QWidget* { return F.PswEdit; }, zeroSecret, "The password", QString()},
+         {[](TRecPropsForm& F) -> QWidget* { return F.InfoMemo; }, QString::fromUtf16(u"line\0rest", 9),
+          "The additional info", QString()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TTestDialogs dialogs;
+        TRecPropsForm form(dialogs);
+        TEntryRec entry;
+        form.Entry = &entry;
+        form.LoadFromEntry();
+        form.show();
+        for (const TField* f : {&c.First, &c.Second}) {
+            QWidget* field = f->Field(form);
+            field->setFocus();
+            if (c.Paste) {
+                QGuiApplication::clipboard()->setText(f->Text);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                TypeText(field, f->Text);
+            }
+        }
+        bool accepted = false;
+        QObject::connect(&form, &QDialog::accepted, [&accepted] { accepted = true; });
+        for (const TField* f : {&c.First, &c.Second}) {
+            dialogs.AnswerMessage(mrOk);
+            const std::size_t asked = dialogs.Asked.size();
+            QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+            EXPECT_FALSE(accepted);
+            EXPECT_TRUE(form.isVisible());
+            ASSERT_EQ(dialogs.Asked.size(), asked + 1);
+            const QString message = dialogs.Asked.back().Message.Text;
+            EXPECT_TRUE(message.startsWith(QString::fromLatin1(f->Name))) << message.toStdString();
+            if (f->Shown.isEmpty())
+                EXPECT_FALSE(message.contains(f->Text.left(f->Text.indexOf(QChar(0)))))
+                    << "the text is not repeated";
+            else
+                EXPECT_TRUE(message.contains(f->Shown));
+            EXPECT_EQ(form.focusWidget(), f->Field(form));
+            // Mended, the next one is refused (or, after the last, OK closes the dialog).
+            if (auto* line = qobject_cast<QLineEdit*>(f->Field(form)))
+                line->setText(QStringLiteral("mended"));
+            else
+                form.InfoMemo->setPlainText(QStringLiteral("mended"));
+        }
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        EXPECT_TRUE(accepted);
+        form.SaveToEntry();
+        EXPECT_EQ(entry.Password, "mended");
+        EXPECT_TRUE(dialogs.Unexpected.isEmpty());
     }
-    ASSERT_EQ(form.PswEdit->text(), secret);
-    bool accepted = false;
-    QObject::connect(&form, &QDialog::accepted, [&accepted] { accepted = true; });
-    Dialogs.AnswerMessage(mrOk);
-    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(form.isVisible());
-    ASSERT_EQ(Dialogs.Asked.size(), 1u);
-    EXPECT_TRUE(Dialogs.Asked[0].Message.Text.startsWith(QStringLiteral("The password")));
-    EXPECT_FALSE(Dialogs.Asked[0].Message.Text.contains(QStringLiteral("SEC"))); // secrets are not repeated
-    EXPECT_EQ(form.focusWidget(), form.PswEdit);
-
-    form.PswEdit->setText(QStringLiteral("SECRET"));
-    Dialogs.AnswerMessage(mrOk);
-    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    EXPECT_FALSE(accepted);
-    ASSERT_EQ(Dialogs.Asked.size(), 2u);
-    EXPECT_TRUE(Dialogs.Asked[1].Message.Text.startsWith(QStringLiteral("The additional info")));
-    EXPECT_EQ(form.focusWidget(), form.InfoMemo);
-
-    form.InfoMemo->setPlainText(QStringLiteral("line rest"));
-    QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(Dialogs.Asked.size(), 2u);
-    form.SaveToEntry();
-    EXPECT_EQ(entry.Password, "SECRET");
-    EXPECT_TRUE(Dialogs.Unexpected.isEmpty());
 }
 
 TEST_F(RecPropsForm, PasswordIsMaskedUntilShown)

@@ -95,6 +95,16 @@ protected:
         return Form->CurrentItem;
     }
     TOxTreeItems& Items() const { return *Form->OxTree->Items(); }
+    // Two top-level folders, Banks on row 0 and Mail (given back) on row 1, in the active window.
+    void BanksAndMailInTheActiveWindow(TOxTreeItem*& Mail)
+    {
+        AddFolder("Banks");
+        Form->CurrentItem = nullptr;
+        Mail = AddFolder("Mail");
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        QCoreApplication::processEvents();
+    }
     std::vector<QObject*> RecordControls() const
     {
         return {Form->DeleteItem,  Form->PropItem, Form->DeletePopItem,
@@ -878,12 +888,8 @@ TEST_F(MainWindow, KeysThatRemoveTheDraggedEntryWhileTheButtonIsHeldEndTheDragWi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        AddFolder("Banks"); // row 0
-        Form->CurrentItem = nullptr;
-        TOxTreeItem* mail = AddFolder("Mail"); // row 1
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        QCoreApplication::processEvents();
+        TOxTreeItem* mail = nullptr;
+        ASSERT_NO_FATAL_FAILURE(BanksAndMailInTheActiveWindow(mail));
         QWidget* viewport = Form->OxTree->viewport();
         const QPoint at((mail->TextLeft + mail->TextRight) / 2 - Form->OxTree->LeftPosition(), RowY(1));
         QTest::mousePress(viewport, Qt::LeftButton, {}, at);
@@ -922,12 +928,9 @@ TEST_F(MainWindow, ADialogOpenedDuringADragEndsTheDrag)
     // (the pop-up menu's New record here). The window takes no mouse input while the dialog is
     // open, so the button's release is never seen there: the drag must not wait for it and
     // drop the entry at the next click.
-    TOxTreeItem* banks = AddFolder("Banks"); // row 0
-    Form->CurrentItem = nullptr;
-    TOxTreeItem* mail = AddFolder("Mail"); // row 1
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    QCoreApplication::processEvents();
+    TOxTreeItem* mail = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BanksAndMailInTheActiveWindow(mail));
+    TOxTreeItem* banks = Items().RootItem()->Child(0);
     QWidget* viewport = Form->OxTree->viewport();
     // Through the window, where the platform keeps a modal dialog's blocked windows from input.
     QWindow* window = Form->windowHandle();
