@@ -69,6 +69,22 @@ class RecPropsForm : public testing::Test
 {
 protected:
     void SetUp() override { InitAppResources(); }
+    // Shows the dialog for Entry, types Typed at the end of the memo, presses OK and stores
+    // the fields into Entry.
+    void TypeAtTheEndOfTheInfo(TEntryRec& Entry, const QString& Typed)
+    {
+        TRecPropsForm form(Dialogs);
+        form.Entry = &Entry;
+        form.LoadFromEntry();
+        Dialogs.AnswerForm([&form, &Typed](QDialog&) {
+            form.InfoMemo->setFocus();
+            form.InfoMemo->moveCursor(QTextCursor::End);
+            TypeText(form.InfoMemo, Typed);
+            QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+        });
+        ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
+        form.SaveToEntry();
+    }
     TTestDialogs Dialogs;
     TShellRecorder Shell;
 };
@@ -224,18 +240,8 @@ TEST_F(RecPropsForm, OkKeepsEveryCharacterShownAsItWas)
     for (AnsiString* field : {&entry.SiteName, &entry.URL, &entry.UserName, &entry.Account, &entry.Password,
                               &entry.Info})
         *field = every;
-    TRecPropsForm form(Dialogs);
-    form.Entry = &entry;
-    form.LoadFromEntry();
-    Dialogs.AnswerForm([&form](QDialog&) {
-        // A non-breaking space typed at the end of the memo is kept as one too.
-        form.InfoMemo->setFocus();
-        form.InfoMemo->moveCursor(QTextCursor::End);
-        TypeText(form.InfoMemo, QStringLiteral("10\u00a0000"));
-        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    });
-    ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
-    form.SaveToEntry();
+    // A non-breaking space typed at the end of the memo is kept as one too.
+    ASSERT_NO_FATAL_FAILURE(TypeAtTheEndOfTheInfo(entry, QStringLiteral("10\u00a0000")));
     for (const AnsiString* field : {&entry.SiteName, &entry.URL, &entry.UserName, &entry.Account, &entry.Password})
         EXPECT_EQ(*field, every);
     EXPECT_EQ(entry.Info, every + "10\xa0"
@@ -306,17 +312,7 @@ TEST_F(RecPropsForm, OkKeepsLineBreaksOfAnUntouchedInfoAsStored)
     // Once the memo is edited, its lines are stored with CR LF.
     TEntryRec entry = SampleRecord();
     entry.Info = "one\ntwo";
-    TRecPropsForm form(Dialogs);
-    form.Entry = &entry;
-    form.LoadFromEntry();
-    Dialogs.AnswerForm([&form](QDialog&) {
-        form.InfoMemo->setFocus();
-        form.InfoMemo->moveCursor(QTextCursor::End);
-        QTest::keyClicks(form.InfoMemo, QStringLiteral("!"));
-        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
-    });
-    ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
-    form.SaveToEntry();
+    ASSERT_NO_FATAL_FAILURE(TypeAtTheEndOfTheInfo(entry, QStringLiteral("!")));
     EXPECT_EQ(entry.Info, "one\r\ntwo!");
 }
 
