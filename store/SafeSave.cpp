@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -141,6 +142,34 @@ private:
     bool FWriteBack = true;
 };
 
+// Holds back, in the calling thread and the threads it starts, the signals that end a
+// program from a terminal or a session (Ctrl-C, a closed terminal, kill): one that comes
+// while the temporary file exists takes effect once it has replaced the file or been
+// removed, so that neither a half-written file nor the hidden temporary one is left.
+class TDeferredEndSignals
+{
+public:
+    TDeferredEndSignals()
+    {
+        sigset_t end;
+        sigemptyset(&end);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&end, signal);
+        FActive = ::pthread_sigmask(SIG_BLOCK, &end, &FOld) == 0;
+    }
+    TDeferredEndSignals(const TDeferredEndSignals&) = delete;
+    TDeferredEndSignals& operator=(const TDeferredEndSignals&) = delete;
+    ~TDeferredEndSignals()
+    {
+        if (FActive)
+            ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+    }
+
+private:
+    sigset_t FOld{};
+    bool FActive = false;
+};
+
 void SyncFolder(const std::string& Folder)
 {
     // Makes the rename itself durable; a folder that cannot be synced (some network
@@ -209,6 +238,7 @@ void SafeReplaceFile(const std::string& FileName, const std::function<void(TStre
     std::string tempName = (fs::path(folder) / ("." + base + ".XXXXXX")).string();
     std::vector<char> templ(tempName.begin(), tempName.end());
     templ.push_back('\0');
+    const TDeferredEndSignals deferred;
     TFd temp(::mkostemp(templ.data(), O_CLOEXEC)); // created with mode 0600
     if (temp.Get() < 0)
         Fail(FileName, "cannot create a temporary file in " + Quoted(folder) + ": " + std::strerror(errno));

@@ -13,6 +13,8 @@
 // cannot be replaced, also when another program holds the file or when its user may
 // not write it.
 // A new file is readable by its owner only; an existing one keeps its mode and owner.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back in the calling thread (and threads it
+// starts) while the temporary file exists, and take effect when the call returns.
 // A symbolic link is followed: the file it names is replaced, the link stays.
 // With CreateOnly the save fails, changing nothing, when FileName exists (also when
 // it appears while the new file is being written).

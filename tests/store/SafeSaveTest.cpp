@@ -177,6 +177,34 @@ TEST_F(SafeSave, FileTheUserMayNotWriteIsNotReplaced)
     ExpectOldFileIntact();
 }
 
+TEST_F(SafeSave, SignalThatEndsTheProgramWaitsForTheSaveToFinish)
+{
+    // Ctrl-C, a terminal closed or a kill while the file is written: the program ends
+    // only once the new file has replaced the old one, leaving no temporary file.
+    const std::string content = "the new content";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = fork();
+        if (child == 0) {
+            std::signal(signal, SIG_DFL);
+            const rlimit noCore{0, 0}; // SIGQUIT would write one
+            setrlimit(RLIMIT_CORE, &noCore);
+            SafeReplaceFile(name, [&](TStream& out) {
+                out.WriteBuffer(content.data(), 4);
+                ::kill(::getpid(), signal);
+                out.WriteBuffer(content.data() + 4, std::int32_t(content.size() - 4));
+            });
+            _exit(0); // the signal did not come
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the signal was lost";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(ReadFile(name), content);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "temporary file left";
+    }
+}
+
 TEST_F(SafeSave, NamesAsLongAsTheFolderAllowsSaveAndReplace)
 {
     const std::string longName = (dir / (std::string(251, 'n') + ".pdl")).string();
