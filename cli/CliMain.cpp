@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -210,6 +211,9 @@ void Load(const std::string& FileName, TEntryTree& Tree, TPasswords& Passwords)
     LoadDocumentFile(FileName, Tree, password.text);
 }
 
+// A text to import holds no zero byte: neither format has a place for one and a document
+// cannot store one. The reading stops at the first, so an endless input such as /dev/zero
+// is not read until memory runs out.
 SecretString ReadWholeFile(const std::string& FileName)
 {
     const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -228,7 +232,17 @@ SecretString ReadWholeFile(const std::string& FileName)
         }
         if (n == 0)
             break;
+        const std::size_t start = text.size();
         text.append(buffer, std::size_t(n));
+        const std::size_t zero = text.find('\0', start);
+        if (zero != SecretString::npos) {
+            ::close(fd);
+            SecureWipe(buffer, sizeof buffer);
+            const auto line = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(zero), '\n');
+            throw ECliError("\"" + FileName + "\", line " + std::to_string(line) +
+                                ": the text holds a zero byte, which a document cannot store",
+                            1);
+        }
     }
     ::close(fd);
     SecureWipe(buffer, sizeof buffer);

@@ -416,6 +416,33 @@ TEST_F(CliProgram, ImportFailuresWriteNothing)
     EXPECT_EQ(ReadFile(Path("doc.pdl")), file);
 }
 
+// Neither format has a place for a zero byte: the reading stops at the first one, also in
+// an endless input, and names its line.
+TEST_F(CliProgram, ImportStopsAtTheFirstZeroByte)
+{
+    using namespace std::string_literals;
+    WriteFile(Path("group.csv"), "\"Group\",\"Title\",\"Notes\"\r\n\"Root\",\"a\",\"one\r\ntwo\"\r\n"
+                                 "\"Root\0\",\"b\",\"\"\r\n"s);
+    struct Case
+    {
+        std::string input;
+        const char* format;
+        int line;
+    };
+    for (const Case& c :
+         {Case{"/dev/zero", "csv", 1}, Case{"/dev/zero", "json", 1}, Case{Path("group.csv"), "csv", 4}}) {
+        const Result r =
+            RunCli({"import", c.input, "--format", c.format, "--output", Path("new.pdl"), "--password-stdin"},
+                   "x\n");
+        EXPECT_EQ(r.code, 1) << c.input << " " << c.format;
+        EXPECT_NE(r.err.find("\"" + c.input + "\", line " + std::to_string(c.line) + ": "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("zero byte"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
+    }
+}
+
 TEST_F(CliProgram, EmptyPasswordSavesUnencryptedWithAWarning)
 {
     const Result r = RunCli({"import", Path("sample.json"), "--format", "json", "--output", Path("plain.pdl"),
