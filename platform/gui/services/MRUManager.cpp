@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 
 namespace {
@@ -82,12 +83,18 @@ void TMRUManager::RebuildMenu()
         FMenu->removeAction(action);
         action->deleteLater();
     }
+    // A deep path would make the menu wider than the screen: the middle of the folder
+    // part gives way, the start and the file name stay, and the tip shows it whole.
+    const QFontMetrics metrics(FMenu->font());
+    const int widest = MaxCaptionChars * metrics.averageCharWidth();
+    FMenu->setToolTipsVisible(true);
     for (qsizetype i = 0; i < FStrings.size(); ++i) {
         const QString name = FStrings[i];
-        QString caption = name;
+        QString caption = metrics.elidedText(name, Qt::ElideMiddle, widest);
         caption.replace(QLatin1Char('&'), QLatin1String("&&"));
         QAction* action = FMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
         action->setData(name);
+        action->setToolTip(name);
         connect(action, &QAction::triggered, this, [this, name] { Click(name); });
     }
     FMenu->menuAction()->setEnabled(!FStrings.isEmpty());

@@ -18,6 +18,8 @@ class TMRUManager : public QObject
     Q_OBJECT
 public:
     static constexpr std::int32_t MaxRecentFiles = 8;
+    // A longer name is shown shortened in the middle, about this many characters wide.
+    static constexpr int MaxCaptionChars = 60;
 
     // The list lives below Key in the subkey "RecentFiles", as values "File1".."File8".
     explicit TMRUManager(const QString& Key, QObject* Parent = nullptr);

@@ -4,6 +4,7 @@
 #include "platform/gui/services/TempSettings.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,38 @@ TEST(MRUManager, MenuListsTheNamesAndReportsTheClick)
     mru.Clear();
     EXPECT_FALSE(recent->menuAction()->isEnabled());
     EXPECT_TRUE(recent->actions().isEmpty());
+}
+
+TEST(MRUManager, LongNamesAreShortenedInTheMiddleOfTheMenuItem)
+{
+    TTempSettings settings;
+    QMenu recent;
+    TMRUManager mru(AppKey);
+    QStringList clicked;
+    mru.OnClick = [&clicked](TMRUManager*, const QString& name) { clicked << name; };
+    mru.SetRecentMenu(&recent);
+    QString folder = QStringLiteral("/home/user");
+    while (folder.size() < 400)
+        folder += QStringLiteral("/a long folder & name");
+    const QString name = folder + QStringLiteral("/Bank.pdl");
+    mru.Add(name);
+    mru.Add(QStringLiteral("/docs/f1.pdl"));
+    ASSERT_EQ(recent.actions().size(), 2);
+    QAction* item = recent.actions()[1];
+    const QString shown = item->text();
+    const QFontMetrics metrics(recent.font());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("&2 /home/user/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/Bank.pdl"))) << shown.toStdString();
+    QString caption = shown.mid(3);
+    EXPECT_FALSE(QString(caption).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+        << "a lone & would be taken for a mnemonic";
+    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    EXPECT_LE(metrics.horizontalAdvance(caption), 60 * metrics.averageCharWidth());
+    EXPECT_EQ(item->toolTip(), name);
+    EXPECT_TRUE(recent.toolTipsVisible());
+    EXPECT_EQ(recent.actions()[0]->text(), QStringLiteral("&1 /docs/f1.pdl")) << "short names stay whole";
+    item->trigger();
+    EXPECT_EQ(clicked, QStringList{name});
 }
 
 TEST(MRUManager, UnwritableSettingsKeepTheListInMemory)
