@@ -1,10 +1,13 @@
 #include "platform/gui/services/Registry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QList>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -20,6 +23,52 @@ QString StatusText(QSettings::Status Status)
 {
     return Status == QSettings::FormatError ? QStringLiteral("the file is not a settings file")
                                             : QStringLiteral("the file cannot be accessed");
+}
+
+// Whether the file can be read; one that is not there yet reads as empty.
+bool Readable(const QString& File)
+{
+    QFile file(File);
+    return !file.exists() || file.open(QIODevice::ReadOnly);
+}
+
+// QSettings keeps one copy of a file's settings for the whole process, and a change the file
+// refused stays in it, read back by every object on that file and written by the next write that
+// gets through. What a change touches is kept before it is made, so that a refused change can be
+// taken back.
+using TSettingsSnapshot = QList<std::pair<QString, QVariant>>;
+
+// The settings below Group, with their full names.
+TSettingsSnapshot Below(QSettings& Settings, const QString& Group)
+{
+    TSettingsSnapshot result;
+    Settings.beginGroup(Group);
+    const QStringList names = Settings.allKeys();
+    for (const QString& name : names)
+        result.append({Group + QLatin1Char('/') + name, Settings.value(name)});
+    Settings.endGroup();
+    return result;
+}
+
+// The value Key and the settings below it: what setting or removing Key touches.
+TSettingsSnapshot Snapshot(QSettings& Settings, const QString& Key)
+{
+    TSettingsSnapshot result;
+    if (Key.isEmpty())
+        return result;
+    if (Settings.contains(Key))
+        result.append({Key, Settings.value(Key)});
+    result.append(Below(Settings, Key));
+    return result;
+}
+
+void Restore(QSettings& Settings, const QString& Key, const TSettingsSnapshot& Old)
+{
+    if (Key.isEmpty())
+        return;
+    Settings.remove(Key);
+    for (const auto& [name, value] : Old)
+        Settings.setValue(name, value);
 }
 
 } // namespace
@@ -61,9 +110,13 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate)
         return false;
     const QString file = SettingsFile(key.Organisation, key.Application);
     auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (settings->status() != QSettings::NoError)
+    // Opening retries a change that an earlier write could not store (taken back, so it writes
+    // what the file holds); while the file still refuses it, the open reports that refusal
+    // although the file reads well.
+    const QSettings::Status status = settings->status();
+    if (status == QSettings::FormatError || (status == QSettings::AccessError && !Readable(file)))
         throw ERegistryException(QStringLiteral("Failed to open key %1: %2 (%3)")
-                                     .arg(key.Path, StatusText(settings->status()), file)
+                                     .arg(key.Path, StatusText(status), file)
                                      .toStdString());
     if (!CanCreate && !key.Group.isEmpty()) {
         settings->beginGroup(key.Group);
@@ -107,6 +160,14 @@ void TRegistry::RequireOpen() const
         throw ERegistryException("No registry key is open");
 }
 
+void TRegistry::RequireCurrentStatus()
+{
+    // QSettings keeps the first error it met: once a write was refused, every later one would be
+    // reported refused, stored or not. A new object on the file starts from what it finds now.
+    if (FSettings->status() != QSettings::NoError)
+        FSettings = std::make_unique<QSettings>(FSettings->fileName(), QSettings::IniFormat);
+}
+
 QString TRegistry::ValueKey(const QString& Name) const
 {
     return FGroup.isEmpty() ? Name : FGroup + QLatin1Char('/') + Name;
@@ -142,12 +203,17 @@ bool TRegistry::DeleteValue(const QString& Name)
     RequireOpen();
     if (!ValueExists(Name))
         return false;
-    FSettings->remove(ValueKey(Name));
+    RequireCurrentStatus();
+    const QString key = ValueKey(Name);
+    const TSettingsSnapshot old = Snapshot(*FSettings, key);
+    FSettings->remove(key);
     FSettings->sync();
-    if (FSettings->status() != QSettings::NoError)
+    if (FSettings->status() != QSettings::NoError) {
+        Restore(*FSettings, key, old);
         throw ERegistryException(QStringLiteral("Failed to delete value '%1': %2")
                                      .arg(Name, StatusText(FSettings->status()))
                                      .toStdString());
+    }
     return true;
 }
 
@@ -157,15 +223,19 @@ bool TRegistry::DeleteKey(const QString& Key)
     if (!ParseKey(Resolve(Key), key) || key.Group.isEmpty())
         return false;
     QSettings settings(SettingsFile(key.Organisation, key.Application), QSettings::IniFormat);
+    const TSettingsSnapshot old = Below(settings, key.Group);
+    const bool exists = !old.isEmpty();
     settings.beginGroup(key.Group);
-    const bool exists = !settings.allKeys().isEmpty();
     settings.remove(QString());
     settings.endGroup();
     settings.sync();
-    if (settings.status() != QSettings::NoError)
+    if (settings.status() != QSettings::NoError) {
+        for (const auto& [name, value] : old)
+            settings.setValue(name, value);
         throw ERegistryException(QStringLiteral("Failed to delete key %1: %2")
                                      .arg(key.Path, StatusText(settings.status()))
                                      .toStdString());
+    }
     if (FSettings)
         FSettings->sync(); // pick the removal up in the open key
     return exists;
@@ -198,12 +268,17 @@ bool TRegistry::ReadBool(const QString& Name) const
 void TRegistry::Write(const QString& Name, const QVariant& Value)
 {
     RequireOpen();
-    FSettings->setValue(ValueKey(Name), Value);
+    RequireCurrentStatus();
+    const QString key = ValueKey(Name);
+    const TSettingsSnapshot old = Snapshot(*FSettings, key);
+    FSettings->setValue(key, Value);
     FSettings->sync();
-    if (FSettings->status() != QSettings::NoError)
+    if (FSettings->status() != QSettings::NoError) {
+        Restore(*FSettings, key, old);
         throw ERegistryException(QStringLiteral("Failed to set data for '%1': %2 (%3)")
                                      .arg(Name, StatusText(FSettings->status()), FSettings->fileName())
                                      .toStdString());
+    }
 }
 
 void TRegistry::WriteString(const QString& Name, const QString& Value)

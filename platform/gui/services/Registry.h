@@ -49,7 +49,8 @@ public:
     std::int32_t ReadInteger(const QString& Name) const;
     bool ReadBool(const QString& Name) const;
 
-    // Each write reaches the file at once; a store that cannot be written raises ERegistryException.
+    // Each write reaches the file at once; a store that cannot be written raises ERegistryException
+    // and keeps what it held before (as do DeleteValue and DeleteKey).
     void WriteString(const QString& Name, const QString& Value);
     void WriteInteger(const QString& Name, std::int32_t Value);
     void WriteBool(const QString& Name, bool Value);
@@ -63,6 +64,7 @@ private:
     QString Resolve(const QString& Key) const;
     QString ValueKey(const QString& Name) const;
     void RequireOpen() const;
+    void RequireCurrentStatus();
     void Write(const QString& Name, const QVariant& Value);
 
     std::unique_ptr<QSettings> FSettings;

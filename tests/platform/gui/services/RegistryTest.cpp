@@ -4,12 +4,42 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace {
 
 const QString AppKey = QStringLiteral("Software\\Tavrik\\Pardolin");
+
+// Holds every file this process writes at size zero while it lives, as a full disk would: a write
+// of the settings file fails part-way, whatever the user's rights (the superuser included).
+class TFullDisk
+{
+public:
+    TFullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit full = FOld;
+        full.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &full);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~TFullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    TFullDisk(const TFullDisk&) = delete;
+    TFullDisk& operator=(const TFullDisk&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
 
 TEST(Registry, MissingKeyAndMissingValues)
 {
@@ -124,6 +154,68 @@ TEST(Registry, UnwritableStoreRaisesOnWrite)
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(AppKey, true));
     EXPECT_THROW(registry.WriteString(QStringLiteral("OpenDir"), QStringLiteral("/")), ERegistryException);
+}
+
+// A change the file refused leaves the store as the file holds it: the store does not read it back,
+// later opens read the file while it still refuses writes, and once it takes them again a write
+// stores itself and not the refused change.
+TEST(Registry, RefusedChangeLeavesTheStoreAsStored)
+{
+    const std::function<void(TRegistry&)> refusals[] = {
+        [](TRegistry& r) { r.WriteString(QStringLiteral("OpenDir"), QStringLiteral("/refused/")); },
+        [](TRegistry& r) { r.WriteString(QStringLiteral("SaveDir"), QStringLiteral("/refused/")); },
+        [](TRegistry& r) { r.DeleteValue(QStringLiteral("OpenDir")); },
+        [](TRegistry& r) { r.DeleteKey(QStringLiteral("Placement")); },
+    };
+    for (std::size_t i = 0; i < std::size(refusals); ++i) {
+        TTempSettings settings;
+        settings.Write("[General]\nOpenDir=/docs/\n\n[Placement]\nLeft=12\n");
+        QString openDir, saveDir, reopenedDir, left;
+        bool refused = false, reopened = false, written = false;
+        {
+            TFullDisk full; // until the store is gone
+            TRegistry registry;
+            try {
+                if (registry.OpenKey(AppKey, false))
+                    refusals[i](registry);
+            } catch (const ERegistryException&) {
+                refused = true;
+            }
+            openDir = registry.ReadString(QStringLiteral("OpenDir"));
+            saveDir = registry.ReadString(QStringLiteral("SaveDir"));
+        }
+        {
+            TRegistry registry;
+            {
+                TFullDisk full;
+                try {
+                    reopened = registry.OpenKey(AppKey + QStringLiteral("\\Placement"), false);
+                    left = registry.ReadString(QStringLiteral("Left"));
+                    reopened = reopened && registry.OpenKey(QStringLiteral("\\") + AppKey, false);
+                    reopenedDir = registry.ReadString(QStringLiteral("OpenDir"));
+                } catch (const ERegistryException&) {
+                    reopened = false;
+                }
+            }
+            try {
+                registry.WriteString(QStringLiteral("Other"), QStringLiteral("x"));
+                written = true;
+            } catch (const ERegistryException&) {
+            }
+        }
+        EXPECT_TRUE(refused) << i;
+        EXPECT_EQ(openDir, QStringLiteral("/docs/")) << i;
+        EXPECT_EQ(saveDir, QString()) << i;
+        EXPECT_TRUE(reopened) << i;
+        EXPECT_EQ(reopenedDir, QStringLiteral("/docs/")) << i;
+        EXPECT_EQ(left, QStringLiteral("12")) << i;
+        EXPECT_TRUE(written) << i;
+        const QByteArray stored = settings.Contents();
+        EXPECT_TRUE(stored.contains("OpenDir=/docs/\n")) << i << stored.constData();
+        EXPECT_TRUE(stored.contains("Other=x\n")) << i << stored.constData();
+        EXPECT_TRUE(stored.contains("Left=12\n")) << i << stored.constData();
+        EXPECT_FALSE(stored.contains("refused")) << i << stored.constData();
+    }
 }
 
 } // namespace
