@@ -1,10 +1,12 @@
 #include "platform/gui/DragManager.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdlib>
@@ -27,13 +29,21 @@ TPoint ClientPos(TDragControl& Control, QPoint ScreenPos)
     return Client != nullptr ? FromQPoint(Client->mapFromGlobal(ScreenPos)) : TPoint{};
 }
 
+// The picture's pixels that are at least half opaque; all of a picture without alpha.
+QRegion OpaqueRegion(const QImage& Image)
+{
+    if (!Image.hasAlphaChannel())
+        return QRegion(Image.rect());
+    return QRegion(QBitmap::fromImage(Image.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
 } // namespace
 
 // The drag picture: a window of its own that follows the cursor and never takes the mouse.
 class TDragManager::TImageWindow : public QWidget
 {
 public:
-    explicit TImageWindow(const QImage& Image)
+    TImageWindow(const QImage& Image, const QRegion& Shape)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                                Qt::WindowDoesNotAcceptFocus),
           FImage(Image)
@@ -42,6 +52,9 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(Image.size());
+        // Where no compositing manager blends the window, its transparent pixels would show
+        // black: the window has the shape of the picture's opaque part.
+        setMask(Shape);
     }
 
 protected:
@@ -215,8 +228,10 @@ void TDragManager::DragTo(QPoint ScreenPos)
         const bool HasImage = Object->GetDragImage(Image, HotSpot) && !Image.isNull();
         if (!Current(Generation))
             return;
-        if (HasImage) {
-            FImage = new TImageWindow(Image);
+        // A picture without an opaque pixel shows nothing, and an empty shape would be none.
+        const QRegion Shape = HasImage ? OpaqueRegion(Image) : QRegion();
+        if (!Shape.isEmpty()) {
+            FImage = new TImageWindow(Image, Shape);
             FHotSpot = HotSpot;
             FImageHidden = false;
         }

@@ -424,6 +424,27 @@ TEST_F(DragManagerTest, PictureFollowsTheCursorAndCanBeHidden)
     EXPECT_EQ(Manager().DragImageWindow(), nullptr);
 }
 
+TEST_F(DragManagerTest, TransparentPartsOfThePictureAreNotPartOfItsWindow)
+{
+    // Without a compositing manager a window's transparent pixels show black: the window
+    // takes the shape of the picture's opaque part instead.
+    Left->Picture = QImage(40, 20, QImage::Format_ARGB32);
+    Left->Picture.fill(Qt::transparent);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 2; x < 12; ++x)
+            Left->Picture.setPixelColor(x, y, Qt::darkBlue);
+    StartOnLeft();
+    QWidget* Picture = Manager().DragImageWindow();
+    ASSERT_NE(Picture, nullptr);
+    EXPECT_EQ(Picture->mask(), QRegion(2, 5, 10, 10));
+    Release(Right, QPoint(30, 30));
+
+    Left->Picture.fill(Qt::transparent);
+    StartOnLeft();
+    EXPECT_EQ(Manager().DragImageWindow(), nullptr) << "a picture with nothing to show";
+    Release(Right, QPoint(30, 30));
+}
+
 TEST_F(DragManagerTest, TargetIsTheNearestDragControlAboveTheWidgetUnderTheCursor)
 {
     auto* Label = new QWidget(Right);
