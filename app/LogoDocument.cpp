@@ -161,10 +161,11 @@ bool TLogoAppForm::SaveDocument(const QString& AFileName)
             continue;
         }
         if (password.Text.empty()) {
-            // The file would hold every entry in clear: only on the user's word.
+            // The file would hold every entry in clear: only on the user's word, so Enter
+            // (pressed once more after an empty password) answers No.
             const TModalResult answer =
                 FDialogs.MessageBox({QString::fromLatin1(SNoPasswordSave), QString::fromLatin1(SAppCaption),
-                                     TMsgIcon::Warning, mbYes | mbNo});
+                                     TMsgIcon::Warning, mbYes | mbNo, mbNo});
             if (answer != mrYes)
                 continue;
         }

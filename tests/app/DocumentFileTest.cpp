@@ -322,6 +322,7 @@ TEST_F(WindowDocument, EmptyPasswordAsksBeforeSavingUnencrypted)
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Save the document without a password?")));
     EXPECT_EQ(Dialogs.Asked[2].Message.Buttons, TMsgButtons(mbYes | mbNo));
+    EXPECT_EQ(Dialogs.Asked[2].Message.DefaultButton, TMsgButtons(mbNo)) << "Enter must not store it in clear";
     EXPECT_EQ(PasswordShown.size(), 2u);
     EXPECT_FALSE(QFile::exists(name));
     EXPECT_TRUE(Form->Modified);

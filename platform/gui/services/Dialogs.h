@@ -53,6 +53,8 @@ struct TMessageBox
     QString Caption;
     TMsgIcon Icon = TMsgIcon::None;
     TMsgButtons Buttons = mbOK;
+    // The button Enter presses: one of Buttons, or 0 for the first as the platform orders them.
+    TMsgButtons DefaultButton = 0;
 };
 
 // The kinds of the platform's message dialog, whose caption is the kind's name.

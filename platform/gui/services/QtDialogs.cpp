@@ -57,16 +57,19 @@ TModalResult TQtDialogs::MessageBox(const TMessageBox& Box)
     box.setTextFormat(Qt::PlainText);
     box.setText(Box.Text);
     QPushButton* first = nullptr;
+    QPushButton* chosen = nullptr;
     for (const TButtonMap& map : Buttons) {
         if ((Box.Buttons & map.Button) == 0)
             continue;
         QPushButton* button = box.addButton(map.Qt);
         if (first == nullptr)
             first = button;
+        if (Box.DefaultButton == map.Button)
+            chosen = button;
     }
     if (first == nullptr)
         first = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(first);
+    box.setDefaultButton(chosen != nullptr ? chosen : first);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const TButtonMap& map : Buttons)

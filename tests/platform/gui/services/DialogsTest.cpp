@@ -198,28 +198,34 @@ TEST(QtDialogs, MessageBoxShowsItsTextAsItIs)
     }
 }
 
-// Enter presses the default button: the first of the set as the platform's message boxes
-// order their buttons (OK Cancel; Yes No Cancel; Yes No; Retry Cancel; Abort Retry Ignore).
+// Enter presses the default button: the one asked for, else the first of the set as the
+// platform's message boxes order their buttons (OK Cancel; Yes No Cancel; Yes No; Retry Cancel;
+// Abort Retry Ignore).
 TEST(QtDialogs, EnterPressesTheDefaultButtonOfEverySet)
 {
     TQtDialogs dialogs;
     const struct
     {
         TMsgButtons Buttons;
+        TMsgButtons Default;
         TModalResult Expected;
     } cases[] = {
-        {mbOK, mrOk},
-        {mbOK | mbCancel, mrOk},
-        {mbYes | mbNo, mrYes},
-        {mbYes | mbNo | mbCancel, mrYes},
-        {mbRetry | mbCancel, mrRetry},
-        {mbAbort | mbRetry | mbIgnore, mrAbort},
+        {mbOK, 0, mrOk},
+        {mbOK | mbCancel, 0, mrOk},
+        {mbYes | mbNo, 0, mrYes},
+        {mbYes | mbNo | mbCancel, 0, mrYes},
+        {mbRetry | mbCancel, 0, mrRetry},
+        {mbAbort | mbRetry | mbIgnore, 0, mrAbort},
+        // A default the box asks for; one it does not show leaves the first.
+        {mbYes | mbNo, mbNo, mrNo},
+        {mbAbort | mbRetry | mbIgnore, mbIgnore, mrIgnore},
+        {mbYes | mbNo, mbCancel, mrYes},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Buttons);
+        SCOPED_TRACE(testing::Message() << c.Buttons << " " << c.Default);
         OnNextModal([](QWidget* modal) { QTest::keyClick(modal->focusWidget(), Qt::Key_Return); });
         EXPECT_EQ(dialogs.MessageBox({QStringLiteral("Question?"), QStringLiteral("Pardolin"),
-                                      TMsgIcon::Warning, c.Buttons}),
+                                      TMsgIcon::Warning, c.Buttons, c.Default}),
                   c.Expected);
     }
 }
