@@ -382,8 +382,9 @@ int Verify(const TOptions& O, TPasswords& Passwords)
 {
     TEntryTree tree;
     Load(O.file, tree, Passwords);
-    std::cout << O.file << ": the document opens (" << tree.Count()
-              << (tree.Count() == 1 ? " entry" : " entries") << ")" << std::endl;
+    const std::string line = O.file + ": the document opens (" + std::to_string(tree.Count()) +
+                             (tree.Count() == 1 ? " entry" : " entries") + ")\n";
+    WriteAll(STDOUT_FILENO, line, "standard output");
     return 0;
 }
 
@@ -393,7 +394,7 @@ int RunCli(int argc, char** argv)
 {
     try {
         if (AsksForHelp(argc, argv)) {
-            std::cout << Usage;
+            WriteAll(STDOUT_FILENO, Usage, "standard output");
             return 0;
         }
         const TOptions options = ParseArguments(argc, argv);

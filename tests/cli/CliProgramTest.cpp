@@ -373,6 +373,25 @@ TEST_F(CliProgram, VerifyAndReadFailuresGiveOneLineNamingTheFile)
     }
 }
 
+TEST_F(CliProgram, StandardOutputThatTakesNothingIsAFailure)
+{
+    // A full disk behind standard output: what the command had to say is lost, so it fails.
+    const std::string doc = Path("doc.pdl");
+    for (const std::string& command :
+         std::vector<std::string>{"--help", "verify " + doc, "list " + doc, "export " + doc + " --format json"}) {
+        SCOPED_TRACE(command);
+        const std::string err = Path("err.txt");
+        const std::string line = "printf 's3cret\\n' | " + std::string(PARDOLIN_CLI) + " " + command +
+                                 " --password-stdin > /dev/full 2> " + err;
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string message = ReadFile(err);
+        EXPECT_NE(message.find("standard output"), std::string::npos) << message;
+        EXPECT_EQ(message.find("s3cret"), std::string::npos);
+    }
+}
+
 TEST_F(CliProgram, ImportFailuresWriteNothing)
 {
     WriteFile(Path("bad.json"), "{\"format\": \"pardolin\", \"version\": 1,\n \"entries\": [{}]}");
