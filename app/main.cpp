@@ -2,6 +2,7 @@
 #include "app/FormTools.h"
 #include "app/LogoMain.h"
 #include "app/frmPassword.h"
+#include "platform/core/ProcessMemory.h"
 #include "platform/gui/services/Application.h"
 #include "platform/gui/services/QtDialogs.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    ProtectProcessMemory();
     QApplication qtApplication(argc, argv);
     QApplication::setFont(FormFont("MS Sans Serif", -11));
 

@@ -21,6 +21,7 @@
 #include <new>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -390,6 +391,39 @@ TEST_F(CliProgram, StandardOutputThatTakesNothingIsAFailure)
         EXPECT_NE(message.find("standard output"), std::string::npos) << message;
         EXPECT_EQ(message.find("s3cret"), std::string::npos);
     }
+}
+
+TEST_F(CliProgram, ACrashWritesNoCoreFileOfItsMemory)
+{
+    // The program's memory holds the password and every entry: a crash (here SIGQUIT, whose
+    // default is a core dump) must not put it in a file, whatever limit it was started with.
+    rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setrlimit(RLIMIT_CORE, &unlimited) != 0 || chdir(dir.c_str()) != 0)
+            _exit(97);
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
+        execl(PARDOLIN_CLI, PARDOLIN_CLI, "verify", "doc.pdl", "--password-stdin", static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    close(in[0]);
+    // Waits until the program reads its password: far into main, and still running.
+    const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+    for (int i = 0; i < 1000 && ReadFile(syscall).rfind("0 0x0 ", 0) != 0; ++i)
+        usleep(10000);
+    ASSERT_EQ(ReadFile(syscall).rfind("0 0x0 ", 0), 0u) << "not reading standard input: " << ReadFile(syscall);
+    kill(pid, SIGQUIT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(in[1]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(WCOREDUMP(status));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("core", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(CliProgram, ImportFailuresWriteNothing)
