@@ -92,7 +92,10 @@ void TTreePaintText::Draw(const AnsiString& Text, const TRect& R, unsigned Flags
     QPainter& painter = FCanvas.Painter();
     if (!painter.isActive())
         return;
-    if (!text->Layout && text->Drawn) {
+    // Qt draws a static text's underline and strike-out line without the widget's offset in
+    // its window, away from the glyphs: a text so decorated is drawn afresh each time.
+    const bool decorated = font.Font.underline() || font.Font.strikeOut();
+    if (!text->Layout && text->Drawn && !decorated) {
         text->Layout = std::make_unique<QStaticText>(text->Shown);
         text->Layout->setTextFormat(Qt::PlainText);
         text->Layout->prepare(painter.transform(), font.Font);

@@ -367,3 +367,47 @@ TEST_F(TreePaintTest, RepaintsDrawTextsTheSameWay)
             inked = second.pixel(x, y) != Rgb(clWindow);
     EXPECT_TRUE(inked);
 }
+
+// The same in a tree away from its window's corner, as a tree in a form is: what the window
+// shows after a second paint equals the first, also for underlined and struck-out texts.
+TEST_F(TreePaintTest, RepaintsInsideAWindowDrawTextsTheSameWay)
+{
+    QWidget window;
+    window.resize(400, 260);
+    struct TGiveBack
+    {
+        QWidget* Child;
+        ~TGiveBack() { Child->setParent(nullptr); } // the fixture frees the tree
+    } giveBack{Tree.get()};
+    Tree->setParent(&window);
+    Tree->move(40, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TOxTreeItem* underlined = Add(nullptr, "Underlined text");
+    underlined->ParentStyle = false;
+    underlined->SetUnderlined(true);
+    TOxTreeItem* struck = Add(nullptr, "Struck text");
+    struck->ParentStyle = false;
+    struck->IncludeState(isStrikeOut);
+    Tree->SetHotItem(Add(nullptr, "Hot text"));
+    Add(nullptr, "Plain text");
+    auto onScreen = [this] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QWidget* client = Tree->viewport();
+        const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
+        return client->screen()
+            ->grabWindow(client->window()->winId(), at.x(), at.y(), client->width(), client->height())
+            .toImage();
+    };
+    const QImage first = onScreen();
+    Tree->viewport()->update();
+    const QImage second = onScreen();
+    for (std::int32_t row = 0; row < 4; ++row) {
+        int differing = 0;
+        for (std::int32_t y = row * 19; y < (row + 1) * 19; ++y)
+            for (std::int32_t x = 0; x < first.width(); ++x)
+                differing += first.pixel(x, y) != second.pixel(x, y);
+        EXPECT_EQ(0, differing) << "pixels of row " << row << " that the second paint drew elsewhere";
+    }
+}
