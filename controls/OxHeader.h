@@ -285,6 +285,8 @@ protected:
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    // A modal window that blocks the header's window ends the gesture the left button holds.
+    bool event(QEvent* Event) override;
 
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
     virtual void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y);
@@ -303,6 +305,8 @@ private:
     void InvalidateSectionOf(TOxHeaderSection* Section);
     void SetPressedSection(TOxHeaderSection* Section);
     void ClearHotSection();
+    // What a left button release does; a press ends with a click only when MayClick.
+    void LeftButtonUp(std::int32_t X, bool MayClick);
     void ToggleResizeLine();
     void BuildDragImage(TOxHeaderSection* Section);
     void FreeDragImage();

@@ -210,41 +210,57 @@ void TCustomOxHeader::MouseMove(TShiftState Shift, std::int32_t X, std::int32_t 
         OnMouseMove(this, Shift, X, Y);
 }
 
+bool TCustomOxHeader::event(QEvent* Event)
+{
+    // A key can open a modal window while the left button is held. That window takes the mouse, so
+    // the button's release never comes here, and a resize or section drag would go on without a
+    // button (hovering would move the section): the gesture ends now as that release would end
+    // it, except that a press clicks nothing.
+    if (Event->type() == QEvent::WindowBlocked &&
+        (FResizing || FDragSection != nullptr || FPressed || FPressedSection != nullptr))
+        LeftButtonUp(FDownPos.X, false);
+    return QWidget::event(Event);
+}
+
 void TCustomOxHeader::MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y)
 {
-    if (Button == mbLeft) {
-        if (FResizing) {
-            FResizing = false;
-            RestoreControlCursor();
-            TOxHeaderSection* S = FResizeSection;
-            if (!FResizeOnDrag) {
-                if (FResizeLineShown)
-                    ToggleResizeLine();
-                S->SetWidth(FResizeLineX - S->Left());
-            }
-            DoSectionResizing(S, hrsEnd, S->Width());
-            // A handler may have deleted the section; the header then forgot it.
-            if (FResizeSection == S)
-                DoSectionResize(S);
-            FResizeSection = nullptr;
-            Invalidate();
-            Update();
-        } else if (FDragSection != nullptr) {
-            SetPressedSection(nullptr);
-            FDragSection = nullptr;
-            FDropSection = nullptr;
-            Repaint();
-            FreeDragImage();
-        } else {
-            FPressed = false;
-            TOxHeaderSection* Pressed = FPressedSection;
-            SetPressedSection(nullptr);
-            if (Pressed != nullptr && SectionAtX(FDownPos.X) == SectionAtX(X))
-                DoSectionClick(Pressed);
-        }
-    }
+    if (Button == mbLeft)
+        LeftButtonUp(X, true);
     if (OnMouseUp)
         OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TCustomOxHeader::LeftButtonUp(std::int32_t X, bool MayClick)
+{
+    if (FResizing) {
+        FResizing = false;
+        RestoreControlCursor();
+        TOxHeaderSection* S = FResizeSection;
+        if (!FResizeOnDrag) {
+            if (FResizeLineShown)
+                ToggleResizeLine();
+            S->SetWidth(FResizeLineX - S->Left());
+        }
+        DoSectionResizing(S, hrsEnd, S->Width());
+        // A handler may have deleted the section; the header then forgot it.
+        if (FResizeSection == S)
+            DoSectionResize(S);
+        FResizeSection = nullptr;
+        Invalidate();
+        Update();
+    } else if (FDragSection != nullptr) {
+        SetPressedSection(nullptr);
+        FDragSection = nullptr;
+        FDropSection = nullptr;
+        Repaint();
+        FreeDragImage();
+    } else {
+        FPressed = false;
+        TOxHeaderSection* Pressed = FPressedSection;
+        SetPressedSection(nullptr);
+        if (MayClick && Pressed != nullptr && SectionAtX(FDownPos.X) == SectionAtX(X))
+            DoSectionClick(Pressed);
+    }
 }
 
 void TCustomOxHeader::MouseLeave()

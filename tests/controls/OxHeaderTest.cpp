@@ -3,7 +3,9 @@
 #include "controls/OxImgLst.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -381,4 +383,54 @@ TEST_F(HeaderTest, DeletingSectionsInUseLeavesNoStalePointers)
     EXPECT_FALSE(H.Resizing());
     EXPECT_EQ(Screen().Cursor(), crDefault);
     Release(20);
+}
+
+TEST_F(HeaderTest, AModalWindowEndsTheGestureOfTheHeldButton)
+{
+    // A key can open a modal window while the left button holds a drag, a resize or a press. That
+    // window takes the mouse: the button's release never comes here, so the gesture ends when the
+    // window opens, as that release would end it, with no click.
+    QDialog Dialog;
+    Dialog.setWindowModality(Qt::ApplicationModal);
+    auto ReleaseUnderADialog = [&](int X) {
+        Dialog.show();
+        QApplication::processEvents();
+        // Through the window, where the platform keeps the blocked window from input.
+        QTest::mouseRelease(H.windowHandle(), Qt::LeftButton, {}, QPoint(X, 8));
+        Dialog.hide();
+        QApplication::processEvents();
+    };
+
+    TOxHeaderSection* First = Pos(0);
+    Press(50);
+    Move(60);
+    ASSERT_EQ(H.DragSection(), First);
+    ReleaseUnderADialog(60);
+    EXPECT_EQ(H.DragSection(), nullptr);
+    Move(150);
+    Move(380);
+    EXPECT_EQ(Pos(0), First) << "hovering without a button moves no section";
+
+    Press(97);
+    Move(120);
+    ASSERT_TRUE(H.Resizing());
+    ReleaseUnderADialog(120);
+    EXPECT_FALSE(H.Resizing());
+    EXPECT_FALSE(H.ResizeLineShown());
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_EQ(First->Width(), 123);
+    Move(200);
+    EXPECT_EQ(First->Width(), 123);
+    EXPECT_EQ(H.ResizeLineX(), 123) << "the line follows no mouse any more";
+
+    Press(190);
+    ASSERT_EQ(H.PressedSection(), Pos(3));
+    ReleaseUnderADialog(190);
+    EXPECT_EQ(H.PressedSection(), nullptr);
+    EXPECT_FALSE(H.Pressed());
+    Move(192);
+    Move(220);
+    EXPECT_EQ(H.DragSection(), nullptr) << "moving without a button starts no drag";
+    EXPECT_EQ(Without("down"), (std::vector<std::string>{"begin S0 100 width 100", "move S0 123 width 100",
+                                                         "end S0 123 width 123", "resize S0"}));
 }
