@@ -341,6 +341,8 @@ private:
     TColor FColor = clBtnFace;
     TFont FFont;
     bool FAdjustingHeight = false;
+    // The mouse, kept by a held button, is outside the header.
+    bool FOutsideWhileHeld = false;
 };
 
 // The header with its properties published; adds nothing.

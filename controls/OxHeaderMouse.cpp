@@ -27,6 +27,8 @@ bool KnownButton(const QMouseEvent* E)
 
 void TCustomOxHeader::mousePressEvent(QMouseEvent* Event)
 {
+    if (Event->buttons() == Event->button())
+        FOutsideWhileHeld = false;
     if (!KnownButton(Event)) {
         Event->ignore();
         return;
@@ -53,10 +55,24 @@ void TCustomOxHeader::mouseMoveEvent(QMouseEvent* Event)
 {
     const TPoint P = EventPos(Event);
     MouseMove(ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X, P.Y);
+    // While a button is held the header keeps the mouse, and the platform reports no leave or
+    // enter until the release: crossing the header's edge then is that leave or enter.
+    if (Event->buttons() != Qt::NoButton) {
+        const bool Outside = !rect().contains(P.X, P.Y);
+        if (Outside != FOutsideWhileHeld) {
+            FOutsideWhileHeld = Outside;
+            if (Outside)
+                MouseLeave();
+            else
+                MouseEnter();
+        }
+    }
 }
 
 void TCustomOxHeader::mouseReleaseEvent(QMouseEvent* Event)
 {
+    if (Event->buttons() == Qt::NoButton)
+        FOutsideWhileHeld = false;
     if (!KnownButton(Event)) {
         Event->ignore();
         return;

@@ -363,6 +363,24 @@ TEST_F(HeaderTest, LeaveDropsThePressedLookAndEnterRestoresIt)
     EXPECT_EQ(Without("down")[0], "click S0");
 }
 
+TEST_F(HeaderTest, LeavingWithTheButtonHeldDropsThePressedLook)
+{
+    // Through the window, as the platform delivers them: the header keeps the mouse while the
+    // button is held, and the platform sends it no leave or enter until the release.
+    QWindow* Window = H.windowHandle();
+    H.SetAllowDrag(false);
+    QTest::mouseMove(Window, QPoint(50, 8));
+    QTest::mousePress(Window, Qt::LeftButton, {}, QPoint(50, 8));
+    ASSERT_TRUE(H.Pressed());
+    QTest::mouseMove(Window, QPoint(50, H.height() + 10));
+    EXPECT_FALSE(H.Pressed());
+    EXPECT_EQ(H.PressedSection(), Pos(0));
+    QTest::mouseMove(Window, QPoint(55, 8));
+    EXPECT_TRUE(H.Pressed());
+    QTest::mouseRelease(Window, Qt::LeftButton, {}, QPoint(55, 8));
+    EXPECT_EQ(Without("down"), (std::vector<std::string>{"click S0", "up 55"}));
+}
+
 TEST_F(HeaderTest, DeletingSectionsInUseLeavesNoStalePointers)
 {
     Move(50);
