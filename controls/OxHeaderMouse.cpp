@@ -54,6 +54,11 @@ void TCustomOxHeader::mouseDoubleClickEvent(QMouseEvent* Event)
 void TCustomOxHeader::mouseMoveEvent(QMouseEvent* Event)
 {
     const TPoint P = EventPos(Event);
+    // The left button's release went elsewhere (a pop-up menu opened by a key took the mouse): the
+    // gesture it held ends as that release would have ended it, except that a press clicks nothing.
+    if (!(Event->buttons() & Qt::LeftButton) &&
+        (FResizing || FDragSection != nullptr || FPressed || FPressedSection != nullptr))
+        LeftButtonUp(P.X, false);
     MouseMove(ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X, P.Y);
     // While a button is held the header keeps the mouse, and the platform reports no leave or
     // enter until the release: crossing the header's edge then is that leave or enter.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
 
@@ -449,6 +450,47 @@ TEST_F(HeaderTest, AModalWindowEndsTheGestureOfTheHeldButton)
     Move(192);
     Move(220);
     EXPECT_EQ(H.DragSection(), nullptr) << "moving without a button starts no drag";
+    EXPECT_EQ(Without("down"), (std::vector<std::string>{"begin S0 100 width 100", "move S0 123 width 100",
+                                                         "end S0 123 width 123", "resize S0"}));
+}
+
+TEST_F(HeaderTest, AReleaseThatWentElsewhereEndsTheGestureAtTheNextMovement)
+{
+    // A pop-up menu opened by a key while the left button holds a drag or a resize takes the
+    // mouse, and the button's release goes to it. The next movement over the header, without the
+    // button, ends the gesture as that release would have.
+    QWindow* Window = H.windowHandle();
+    QMenu Menu;
+    Menu.addAction("Item");
+    auto ReleaseOverAMenu = [&](int X) {
+        Menu.popup(H.mapToGlobal(QPoint(100, 40)));
+        QApplication::processEvents();
+        QTest::mouseRelease(Window, Qt::LeftButton, {}, QPoint(X, 8));
+        Menu.hide();
+        QApplication::processEvents();
+    };
+
+    TOxHeaderSection* First = Pos(0);
+    QTest::mouseMove(Window, QPoint(50, 8));
+    QTest::mousePress(Window, Qt::LeftButton, {}, QPoint(50, 8));
+    QTest::mouseMove(Window, QPoint(60, 8));
+    ASSERT_EQ(H.DragSection(), First);
+    ReleaseOverAMenu(60);
+    QTest::mouseMove(Window, QPoint(150, 8));
+    QTest::mouseMove(Window, QPoint(380, 8));
+    EXPECT_EQ(H.DragSection(), nullptr);
+    EXPECT_EQ(Pos(0), First) << "hovering without a button moves no section";
+
+    QTest::mouseMove(Window, QPoint(97, 8));
+    QTest::mousePress(Window, Qt::LeftButton, {}, QPoint(97, 8));
+    QTest::mouseMove(Window, QPoint(120, 8));
+    ASSERT_TRUE(H.Resizing());
+    ReleaseOverAMenu(120);
+    QTest::mouseMove(Window, QPoint(200, 8));
+    EXPECT_FALSE(H.Resizing());
+    EXPECT_FALSE(H.ResizeLineShown());
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_EQ(First->Width(), 123);
     EXPECT_EQ(Without("down"), (std::vector<std::string>{"begin S0 100 width 100", "move S0 123 width 100",
                                                          "end S0 123 width 123", "resize S0"}));
 }
