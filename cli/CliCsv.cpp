@@ -172,7 +172,13 @@ SecretString ExportCsv(const TEntryTree& Tree)
         const TEntryRec& e = *TEntryTree::Entry(child);
         if (!e.IsFolder) {
             SecretString notes = AnsiToUtf8(e.Info);
-            if (!e.Account.empty()) {
+            // The import takes a last line that starts so for the account: an info whose own
+            // last line does is followed by the account's line also when there is no account.
+            const std::size_t lineStart = notes.find_last_of('\n');
+            const bool readsAsAccount =
+                notes.compare(lineStart == std::string::npos ? 0 : lineStart + 1, AccountPrefix.size(),
+                              AccountPrefix) == 0;
+            if (!e.Account.empty() || readsAsAccount) {
                 if (!notes.empty())
                     notes += "\r\n";
                 notes += AccountPrefix;

@@ -216,6 +216,9 @@ TEST_F(CliFormats, CsvRoundTripKeepsEveryRecord)
     tree.AddEntry(f, Record("a", "u", "n", "acc", "p", "info\r\n"));
     tree.AddEntry(f, Record("b", "", "", "", "", "Account number: looks like one\r\nbut is not last"));
     tree.AddEntry(nullptr, Record("c", "", "", "", "\xE9\x80", ""));
+    // A last line that reads like the account's own, in a record without an account.
+    tree.AddEntry(nullptr, Record("d", "", "", "", "", "Account number: 5"));
+    tree.AddEntry(nullptr, Record("e", "", "", "", "", "first\r\nAccount number: 6"));
     const auto csv = ExportCsv(tree);
     TEntryTree back;
     ImportCsv(csv, back);
