@@ -16,6 +16,18 @@ bool HasFill(const std::vector<TDrawRecord>& Records, TColor Color)
     });
 }
 
+// The tree's client area as its window shows it, without painting it afresh.
+QImage ClientOnScreen(TCustomOxTree& Tree)
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    QWidget* client = Tree.viewport();
+    const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
+    return client->screen()
+        ->grabWindow(client->window()->winId(), at.x(), at.y(), client->width(), client->height())
+        .toImage();
+}
+
 } // namespace
 
 TEST_F(TreePaintTest, OnlyRowsInTheRepaintAreaArePainted)
@@ -63,15 +75,7 @@ TEST_F(TreePaintTest, ANewBackgroundColourFillsTheEmptyAreasOnScreen)
     for (int i = 0; i < 3; ++i)
         Add(nullptr, "R" + std::to_string(i));
     QApplication::processEvents();
-    // The window's pixels as they are, without painting the viewport afresh.
-    auto onScreen = [this] {
-        QApplication::processEvents();
-        QWidget* client = Tree->viewport();
-        const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
-        return client->screen()
-            ->grabWindow(client->window()->winId(), at.x(), at.y(), client->width(), client->height())
-            .toImage();
-    };
+    auto onScreen = [this] { return ClientOnScreen(*Tree); };
     const std::int32_t h = Tree->HeaderHeight();
     ASSERT_NE(Rgb(clYellow), onScreen().pixel(150, h + 3 * 19 + 5));
     Tree->SetBkColor(clYellow);
@@ -391,15 +395,7 @@ TEST_F(TreePaintTest, RepaintsInsideAWindowDrawTextsTheSameWay)
     struck->IncludeState(isStrikeOut);
     Tree->SetHotItem(Add(nullptr, "Hot text"));
     Add(nullptr, "Plain text");
-    auto onScreen = [this] {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        QWidget* client = Tree->viewport();
-        const QPoint at = client->mapTo(client->window(), QPoint(0, 0));
-        return client->screen()
-            ->grabWindow(client->window()->winId(), at.x(), at.y(), client->width(), client->height())
-            .toImage();
-    };
+    auto onScreen = [this] { return ClientOnScreen(*Tree); };
     const QImage first = onScreen();
     Tree->viewport()->update();
     const QImage second = onScreen();
