@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -70,6 +71,20 @@ void TLogoAppForm::ConnectDocument()
     RecordTree.OnLoadItem = [this](TOxMTree* Sender, TOxMTreeItem* Item, TStream& Stream) {
         ReadEntry(Sender, Item, Stream);
     };
+    // An entry that ReadEntry took from the pool goes back to it; any other to the handler
+    // that releases entries. The pool restarts when the last node is gone.
+    RecordTree.OnDeleteItem = [this, release = std::move(RecordTree.OnDeleteItem)](
+                                  TOxMTree* Sender, TOxMTreeItem* Item, void* Data) {
+        auto* entry = static_cast<TEntryRec*>(Data);
+        if (entry != nullptr && FReadEntries.Owns(entry)) {
+            entry->~TEntryRec();
+            FReadEntries.Give(entry);
+        } else if (release) {
+            release(Sender, Item, Data);
+        }
+        if (Sender->Count() == 0)
+            FReadEntries.Rewind();
+    };
     connect(NewItem, &QAction::triggered, this, &TLogoAppForm::FileNew);
     connect(NewBtn, &QToolButton::clicked, this, &TLogoAppForm::FileNew);
     connect(OpenItem, &QAction::triggered, this, &TLogoAppForm::FileOpen);
@@ -92,7 +107,6 @@ void TLogoAppForm::WriteEntry(TOxMTree*, TOxMTreeItem* Item, TStream& Stream)
 
 void TLogoAppForm::ReadEntry(TOxMTree*, TOxMTreeItem* Item, TStream& Stream)
 {
-    auto entry = std::make_unique<TEntryRec>();
     // Nodes arrive in pre-order, so the stack holds the path of view items down to the last one
     // made: climb it to the parent's item. A top-level node empties it.
     TOxTreeItem* parentItem = nullptr;
@@ -107,7 +121,7 @@ void TLogoAppForm::ReadEntry(TOxMTree*, TOxMTreeItem* Item, TStream& Stream)
     TOxTreeItem* viewItem = OxTree->Items()->AddItem(parentItem);
     viewItem->Data = Item;
     // Owned by the node from here on, so a read that fails below still releases it.
-    TEntryRec* stored = entry.release();
+    auto* stored = new (FReadEntries.Take()) TEntryRec;
     Item->Data = stored;
     LoadStack.Push(viewItem);
     ReadEntryFields(Stream, *stored);

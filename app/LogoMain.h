@@ -3,6 +3,7 @@
 // kept in step with the record tree that holds the entries.
 
 #include "base/OxStack.h"
+#include "base/SlotPool.h"
 #include "controls/OxImgLst.h"
 #include "controls/OxTree.h"
 #include "platform/gui/DragObject.h"
@@ -81,6 +82,9 @@ public:
     QString FileName;
     bool DocumentOpen = false;
     bool Modified = false;
+    // The entries read from a file; those of new entries stay separate allocations. Declared
+    // before the record tree, so it outlives the nodes that point into it.
+    TSlotPool<TEntryRec> FReadEntries;
     TOxMTree RecordTree;
     TOxStack LoadStack;
     TOxTreeItem* CurrentItem = nullptr;
