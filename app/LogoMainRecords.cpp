@@ -149,11 +149,21 @@ void TLogoAppForm::ShowEntry(TOxTreeItem* Item)
         return;
     TOxTreeLock lock(OxTree);
     Item->SetText(entry->SiteName);
-    TStringList& columns = Item->ColumnText();
-    columns.Clear();
-    for (const AnsiString* text :
-         {&entry->URL, &entry->UserName, &entry->Account, &entry->Password, &entry->Info})
-        columns.Add(*text);
+    {
+        TStringList& columns = Item->ColumnText();
+        // The six changes of the list reach the item as one: the view is not sorted, so all
+        // that each would do is invalidate the same row again.
+        struct TColumnsUpdate
+        {
+            TStringList& List;
+            explicit TColumnsUpdate(TStringList& AList) : List(AList) { List.BeginUpdate(); }
+            ~TColumnsUpdate() { List.EndUpdate(); }
+        } update(columns);
+        columns.Clear();
+        for (const AnsiString* text :
+             {&entry->URL, &entry->UserName, &entry->Account, &entry->Password, &entry->Info})
+            columns.Add(*text);
+    }
     if (entry->IsFolder) {
         Item->SetImageIndex(0);
         Item->SetStateImageIndex(1);
