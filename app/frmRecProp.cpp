@@ -5,6 +5,7 @@
 #include "platform/gui/services/Shell.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,6 +89,7 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
     ShowPswBtn->setAutoDefault(true);
     connect(URLEdit, &QLineEdit::textChanged, this, &TRecPropsForm::URLEditChange);
     connect(GoBtn, &QPushButton::clicked, this, &TRecPropsForm::GoBtnClick);
+    PswEdit->installEventFilter(this);
     connect(ShowPswBtn, &QPushButton::toggled, this,
             [this](bool Shown) { PswEdit->setEchoMode(Shown ? QLineEdit::Normal : QLineEdit::Password); });
 
@@ -141,6 +143,31 @@ void TRecPropsForm::URLEditChange()
 void TRecPropsForm::GoBtnClick()
 {
     ShellOpen(URLEdit->text());
+}
+
+bool TRecPropsForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A masked edit's own Undo empties it whole (and Redo then brings nothing back), so one
+    // Ctrl+Z after a typo would lose the stored password; shown plainly for the step, the
+    // edit takes back only the last change.
+    if (Watched == PswEdit && PswEdit->echoMode() == QLineEdit::Password &&
+        (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        if (undo || key->matches(QKeySequence::Redo)) {
+            Event->accept();
+            if (Event->type() == QEvent::KeyPress) {
+                PswEdit->setEchoMode(QLineEdit::Normal);
+                if (undo)
+                    PswEdit->undo();
+                else
+                    PswEdit->redo();
+                PswEdit->setEchoMode(QLineEdit::Password);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TRecPropsForm::accept()

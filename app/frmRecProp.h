@@ -43,6 +43,10 @@ public:
     // Refuses text the code page cannot hold, naming the field; the dialog then stays open.
     void accept() override;
 
+protected:
+    // Undo and Redo in the masked password work as in the other fields.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     TDialogs& FDialogs;
     // The additional info as LoadFromEntry read it, and as the memo then showed it: the memo

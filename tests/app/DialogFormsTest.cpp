@@ -421,6 +421,35 @@ TEST_F(RecPropsForm, TextTheDocumentCannotStoreIsRefusedAndTheDialogStaysOpen)
     }
 }
 
+// Undo and Redo in the masked password take back and bring back the last edit, as in the
+// other fields; undo right after filling changes nothing.
+TEST_F(RecPropsForm, UndoInTheMaskedPasswordTakesBackTheLastEditOnly)
+{
+    TEntryRec entry = SampleRecord();
+    const AnsiString stored = entry.Password;
+    TRecPropsForm form(Dialogs);
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    Dialogs.AnswerForm([&form](QDialog&) {
+        form.PswEdit->setFocus();
+        ASSERT_EQ(form.PswEdit->echoMode(), QLineEdit::Password);
+        QTest::keyClick(form.PswEdit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(form.PswEdit->text(), QStringLiteral("s3cr\u00e9t"));
+        form.PswEdit->end(false);
+        QTest::keyClicks(form.PswEdit, QStringLiteral("x"));
+        QTest::keyClick(form.PswEdit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(form.PswEdit->text(), QStringLiteral("s3cr\u00e9t"));
+        QTest::keyClick(form.PswEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(form.PswEdit->text(), QStringLiteral("s3cr\u00e9tx"));
+        QTest::keyClick(form.PswEdit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(form.PswEdit->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
+    form.SaveToEntry();
+    EXPECT_EQ(entry.Password, stored);
+}
+
 TEST_F(RecPropsForm, PasswordIsMaskedUntilShown)
 {
     TRecPropsForm form(Dialogs);
