@@ -108,15 +108,17 @@ void TLogoAppForm::WriteEntry(TOxMTree*, TOxMTreeItem* Item, TStream& Stream)
 void TLogoAppForm::ReadEntry(TOxMTree*, TOxMTreeItem* Item, TStream& Stream)
 {
     // Nodes arrive in pre-order, so the stack holds the path of view items down to the last one
-    // made: climb it to the parent's item. A top-level node empties it.
+    // made: climb it to the parent's item. A top-level node empties it. The parent's item is
+    // looked at where it lies rather than popped and pushed back: the stack halves its buffer
+    // on a pop and grows it again on the push, a reallocation for every record read.
     TOxTreeItem* parentItem = nullptr;
     while (!LoadStack.Empty()) {
-        auto* top = static_cast<TOxTreeItem*>(LoadStack.Pop());
+        auto* top = static_cast<TOxTreeItem*>(LoadStack.List()[LoadStack.Count() - 1]);
         if (top->Data == Item->Parent) {
-            LoadStack.Push(top);
             parentItem = top;
             break;
         }
+        LoadStack.Pop();
     }
     TOxTreeItem* viewItem = OxTree->Items()->AddItem(parentItem);
     viewItem->Data = Item;
