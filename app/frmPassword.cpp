@@ -64,7 +64,7 @@ void TPasswordDlg::accept()
                           true))
         return;
     if (!ConfPassword->isHidden() &&
-        RefuseUnencodable(FDialogs, windowTitle(), ConfPassword, QStringLiteral("The password"),
+        RefuseUnencodable(FDialogs, windowTitle(), ConfPassword, QStringLiteral("The confirmation"),
                           ConfPassword->text(), true))
         return;
     QDialog::accept();

@@ -539,6 +539,24 @@ TEST_F(PasswordDlg, PasswordTheCodePageCannotHoldIsRefused)
     EXPECT_TRUE(accepted);
 }
 
+// A confirmation the code page cannot hold, under a password it can, is refused as the
+// confirmation: the message names that field, where the focus goes, and shows none of it.
+TEST_F(PasswordDlg, ConfirmationTheCodePageCannotHoldIsRefusedAsTheConfirmation)
+{
+    TPasswordDlg dlg(Dialogs);
+    dlg.show();
+    TypeText(dlg.Password, QStringLiteral("pass"));
+    TypeText(dlg.ConfPassword, QStringLiteral("\u043f\u0430ss"));
+    Dialogs.AnswerMessage(mrOk);
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    const QString message = Dialogs.Asked[0].Message.Text;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The confirmation "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("\u043f")));
+    EXPECT_EQ(dlg.focusWidget(), dlg.ConfPassword);
+}
+
 class AboutBox : public testing::Test
 {
 protected:
