@@ -127,15 +127,7 @@ void TLogoAppForm::ReadEntry(TOxMTree*, TOxMTreeItem* Item, TStream& Stream)
     Item->Data = stored;
     LoadStack.Push(viewItem);
     ReadEntryFields(Stream, *stored);
-    // Room for the five column texts in one allocation: ShowEntry empties the list and adds
-    // them one by one, which would otherwise grow it four times for every item read.
-    static const TStringList fiveColumns = [] {
-        TStringList columns;
-        for (int i = 0; i < 5; ++i)
-            columns.Add(AnsiString());
-        return columns;
-    }();
-    viewItem->ColumnText().Assign(fiveColumns);
+    // The new item already has room for the view's column texts, which ShowEntry fills.
     ShowEntry(viewItem);
 }
 
