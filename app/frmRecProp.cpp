@@ -4,10 +4,12 @@
 #include "platform/gui/services/Dialogs.h"
 #include "platform/gui/services/Shell.h"
 
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -166,6 +168,21 @@ bool TRecPropsForm::eventFilter(QObject* Watched, QEvent* Event)
             }
             return true;
         }
+    }
+    // The same for Undo in the edit's menu: the edit's own menu, its Undo doing the same step.
+    if (Watched == PswEdit && PswEdit->echoMode() == QLineEdit::Password &&
+        Event->type() == QEvent::ContextMenu) {
+        QMenu* menu = PswEdit->createStandardContextMenu();
+        for (QAction* action : menu->actions())
+            if (disconnect(action, SIGNAL(triggered()), PswEdit, SLOT(undo())))
+                connect(action, &QAction::triggered, PswEdit, [this] {
+                    PswEdit->setEchoMode(QLineEdit::Normal);
+                    PswEdit->undo();
+                    PswEdit->setEchoMode(QLineEdit::Password);
+                });
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(Event)->globalPos());
+        return true;
     }
     return QDialog::eventFilter(Watched, Event);
 }

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -448,6 +449,30 @@ TEST_F(RecPropsForm, UndoInTheMaskedPasswordTakesBackTheLastEditOnly)
     ASSERT_EQ(Dialogs.ShowModal(form), mrOk);
     form.SaveToEntry();
     EXPECT_EQ(entry.Password, stored);
+}
+
+TEST_F(RecPropsForm, UndoFromTheMaskedPasswordsMenuTakesBackTheLastEditOnly)
+{
+    TEntryRec entry = SampleRecord();
+    TRecPropsForm form(Dialogs);
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    form.show();
+    form.PswEdit->setFocus();
+    form.PswEdit->end(false);
+    QTest::keyClicks(form.PswEdit, QStringLiteral("x"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), form.PswEdit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form.PswEdit, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* undo = menu->actions().value(0);
+    ASSERT_NE(undo, nullptr);
+    const QString chosen = undo->text();
+    undo->trigger();
+    menu->close();
+    EXPECT_TRUE(chosen.startsWith(QStringLiteral("&Undo"))) << chosen.toStdString();
+    EXPECT_EQ(form.PswEdit->text(), QStringLiteral("s3cr\u00e9t"));
+    EXPECT_EQ(form.PswEdit->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(RecPropsForm, PasswordIsMaskedUntilShown)
