@@ -92,6 +92,7 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
     connect(URLEdit, &QLineEdit::textChanged, this, &TRecPropsForm::URLEditChange);
     connect(GoBtn, &QPushButton::clicked, this, &TRecPropsForm::GoBtnClick);
     PswEdit->installEventFilter(this);
+    connect(PswEdit, &QLineEdit::textEdited, this, &TRecPropsForm::PswEdited);
     connect(ShowPswBtn, &QPushButton::toggled, this,
             [this](bool Shown) { PswEdit->setEchoMode(Shown ? QLineEdit::Normal : QLineEdit::Password); });
 
@@ -118,6 +119,8 @@ void TRecPropsForm::LoadFromEntry()
     UNameEdit->setText(AnsiToQString(Entry->UserName));
     AcctEdit->setText(AnsiToQString(Entry->Account));
     PswEdit->setText(AnsiToQString(Entry->Password));
+    FPswSteps = QStringList{PswEdit->text()};
+    FPswStep = 0;
     InfoMemo->setPlainText(EntryTextToMemo(Entry->Info));
     FLoadedInfo = Entry->Info;
     FShownInfo = MemoText(InfoMemo);
@@ -147,39 +150,54 @@ void TRecPropsForm::GoBtnClick()
     ShellOpen(URLEdit->text());
 }
 
+// A masked edit's own Undo empties it whole (and Redo then brings nothing back), so one Ctrl+Z
+// after a typo would lose the stored password. The masked password keeps its own steps instead;
+// unmasking it even for a moment would hand the text to input methods and screen readers.
+void TRecPropsForm::PswEdited(const QString& Text)
+{
+    FPswSteps.resize(FPswStep + 1);
+    FPswSteps.append(Text);
+    ++FPswStep;
+}
+
+void TRecPropsForm::PswUndo()
+{
+    if (FPswStep > 0)
+        PswEdit->setText(FPswSteps[--FPswStep]);
+}
+
+void TRecPropsForm::PswRedo()
+{
+    if (FPswStep + 1 < FPswSteps.size())
+        PswEdit->setText(FPswSteps[++FPswStep]);
+}
+
 bool TRecPropsForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    // A masked edit's own Undo empties it whole (and Redo then brings nothing back), so one
-    // Ctrl+Z after a typo would lose the stored password; shown plainly for the step, the
-    // edit takes back only the last change.
-    if (Watched == PswEdit && PswEdit->echoMode() == QLineEdit::Password &&
-        (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress)) {
+    if (Watched != PswEdit || PswEdit->echoMode() != QLineEdit::Password)
+        return QDialog::eventFilter(Watched, Event);
+    if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
         const bool undo = key->matches(QKeySequence::Undo);
         if (undo || key->matches(QKeySequence::Redo)) {
             Event->accept();
-            if (Event->type() == QEvent::KeyPress) {
-                PswEdit->setEchoMode(QLineEdit::Normal);
-                if (undo)
-                    PswEdit->undo();
-                else
-                    PswEdit->redo();
-                PswEdit->setEchoMode(QLineEdit::Password);
-            }
+            if (Event->type() == QEvent::KeyPress)
+                undo ? PswUndo() : PswRedo();
             return true;
         }
     }
-    // The same for Undo in the edit's menu: the edit's own menu, its Undo doing the same step.
-    if (Watched == PswEdit && PswEdit->echoMode() == QLineEdit::Password &&
-        Event->type() == QEvent::ContextMenu) {
+    // The edit's own menu, its Undo and Redo taking the same steps.
+    if (Event->type() == QEvent::ContextMenu) {
         QMenu* menu = PswEdit->createStandardContextMenu();
-        for (QAction* action : menu->actions())
-            if (disconnect(action, SIGNAL(triggered()), PswEdit, SLOT(undo())))
-                connect(action, &QAction::triggered, PswEdit, [this] {
-                    PswEdit->setEchoMode(QLineEdit::Normal);
-                    PswEdit->undo();
-                    PswEdit->setEchoMode(QLineEdit::Password);
-                });
+        for (QAction* action : menu->actions()) {
+            if (disconnect(action, SIGNAL(triggered()), PswEdit, SLOT(undo()))) {
+                connect(action, &QAction::triggered, this, &TRecPropsForm::PswUndo);
+                action->setEnabled(FPswStep > 0);
+            } else if (disconnect(action, SIGNAL(triggered()), PswEdit, SLOT(redo()))) {
+                connect(action, &QAction::triggered, this, &TRecPropsForm::PswRedo);
+                action->setEnabled(FPswStep + 1 < FPswSteps.size());
+            }
+        }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(static_cast<QContextMenuEvent*>(Event)->globalPos());
         return true;

@@ -4,6 +4,7 @@
 #include "store/EntryRec.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QFrame;
 class QLineEdit;
@@ -53,6 +54,12 @@ private:
     // turns every line break into its own, so an untouched memo gives back the stored bytes.
     AnsiString FLoadedInfo;
     QString FShownInfo;
+    // The masked password's texts after each edit since it was filled, and the one shown.
+    QStringList FPswSteps;
+    qsizetype FPswStep = 0;
+    void PswEdited(const QString& Text);
+    void PswUndo();
+    void PswRedo();
 };
 
 // The memo's text with line breaks as the entry stores them (CR LF), and back.
