@@ -71,20 +71,6 @@ void TLogoAppForm::ConnectDocument()
     RecordTree.OnLoadItem = [this](TOxMTree* Sender, TOxMTreeItem* Item, TStream& Stream) {
         ReadEntry(Sender, Item, Stream);
     };
-    // An entry that ReadEntry took from the pool goes back to it; any other to the handler
-    // that releases entries. The pool restarts when the last node is gone.
-    RecordTree.OnDeleteItem = [this, release = std::move(RecordTree.OnDeleteItem)](
-                                  TOxMTree* Sender, TOxMTreeItem* Item, void* Data) {
-        auto* entry = static_cast<TEntryRec*>(Data);
-        if (entry != nullptr && FReadEntries.Owns(entry)) {
-            entry->~TEntryRec();
-            FReadEntries.Give(entry);
-        } else if (release) {
-            release(Sender, Item, Data);
-        }
-        if (Sender->Count() == 0)
-            FReadEntries.Rewind();
-    };
     connect(NewItem, &QAction::triggered, this, &TLogoAppForm::FileNew);
     connect(NewBtn, &QToolButton::clicked, this, &TLogoAppForm::FileNew);
     connect(OpenItem, &QAction::triggered, this, &TLogoAppForm::FileOpen);

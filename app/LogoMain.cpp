@@ -46,9 +46,19 @@ void TLogoAppForm::FormCreate()
     ReadFolders();
 }
 
-void TLogoAppForm::FreeEntry(TOxMTree*, TOxMTreeItem*, void* Data)
+void TLogoAppForm::FreeEntry(TOxMTree* Sender, TOxMTreeItem*, void* Data)
 {
-    delete static_cast<TEntryRec*>(Data);
+    auto* entry = static_cast<TEntryRec*>(Data);
+    // An entry read from a file goes back to the pool ReadEntry took it from, which starts
+    // afresh once the tree is empty; an entry made in the window was allocated on its own.
+    if (entry != nullptr && FReadEntries.Owns(entry)) {
+        entry->~TEntryRec();
+        FReadEntries.Give(entry);
+    } else {
+        delete entry;
+    }
+    if (Sender != nullptr && Sender->Count() == 0)
+        FReadEntries.Rewind();
 }
 
 void TLogoAppForm::SetCaption()
