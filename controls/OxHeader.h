@@ -307,6 +307,8 @@ private:
     void ClearHotSection();
     // What a left button release does; a press ends with a click only when MayClick.
     void LeftButtonUp(std::int32_t X, bool MayClick);
+    // A press, a section drag or a resize that the left button holds.
+    bool InLeftButtonGesture() const;
     void ToggleResizeLine();
     void BuildDragImage(TOxHeaderSection* Section);
     void FreeDragImage();

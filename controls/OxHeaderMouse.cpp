@@ -56,8 +56,7 @@ void TCustomOxHeader::mouseMoveEvent(QMouseEvent* Event)
     const TPoint P = EventPos(Event);
     // The left button's release went elsewhere (a pop-up menu opened by a key took the mouse): the
     // gesture it held ends as that release would have ended it, except that a press clicks nothing.
-    if (!(Event->buttons() & Qt::LeftButton) &&
-        (FResizing || FDragSection != nullptr || FPressed || FPressedSection != nullptr))
+    if (!(Event->buttons() & Qt::LeftButton) && InLeftButtonGesture())
         LeftButtonUp(P.X, false);
     MouseMove(ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X, P.Y);
     // While a button is held the header keeps the mouse, and the platform reports no leave or
@@ -237,8 +236,7 @@ bool TCustomOxHeader::event(QEvent* Event)
     // the button's release never comes here, and a resize or section drag would go on without a
     // button (hovering would move the section): the gesture ends now as that release would end
     // it, except that a press clicks nothing.
-    if (Event->type() == QEvent::WindowBlocked &&
-        (FResizing || FDragSection != nullptr || FPressed || FPressedSection != nullptr))
+    if (Event->type() == QEvent::WindowBlocked && InLeftButtonGesture())
         LeftButtonUp(FDownPos.X, false);
     return QWidget::event(Event);
 }
@@ -249,6 +247,11 @@ void TCustomOxHeader::MouseUp(TMouseButton Button, TShiftState Shift, std::int32
         LeftButtonUp(X, true);
     if (OnMouseUp)
         OnMouseUp(this, Button, Shift, X, Y);
+}
+
+bool TCustomOxHeader::InLeftButtonGesture() const
+{
+    return FResizing || FDragSection != nullptr || FPressed || FPressedSection != nullptr;
 }
 
 void TCustomOxHeader::LeftButtonUp(std::int32_t X, bool MayClick)
