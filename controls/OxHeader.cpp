@@ -1,4 +1,5 @@
 #include "controls/OxHeader.h"
+#include "controls/OxHeaderAccessible.h"
 
 #include "base/OxTools.h"
 #include "controls/OxImgLst.h"
@@ -16,6 +17,7 @@ static void InitHeaderResources()
 TCustomOxHeader::TCustomOxHeader(QWidget* Parent) : QWidget(Parent), FIsNT(IsWinNT())
 {
     InitHeaderResources();
+    InstallOxHeaderAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

@@ -266,6 +266,8 @@ public:
     virtual void DoSectionResizing(TOxHeaderSection* Section, TOxHResizingStates State, std::int32_t Width);
     virtual void DoSectionResize(TOxHeaderSection* Section);
     virtual void DoSectionClick(TOxHeaderSection* Section);
+    // Its press action is a click (OxHeaderAccessible.cpp).
+    friend class TOxHeaderSectionAccessible;
     virtual void DoSectionDraw(TOxHeaderSection* Section, const TRect& R, bool Pressed);
     virtual void DoSectionChange(TOxHeaderSection* Section, TSectionChangeMode Change);
     virtual void DoSectionCreate(TOxHeaderSection* Section);

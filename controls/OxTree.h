@@ -533,6 +533,10 @@ public:
 
     // Header coupling.
     TOxHeader* Header() const { return FHeader; }
+    // The text section SectionIndex (not the main column) shows for Item: "******" in a
+    // password section, null where the item has no text for it. Painting and assistive
+    // technology read it here, so that neither shows a password.
+    const AnsiString* ShownColumnText(const TOxTreeItem& Item, std::int32_t SectionIndex) const;
     std::int32_t SizingLineX() const { return FSizingLineX; }
     bool SizingLineShown() const { return FSizingLineShown; }
 
@@ -818,6 +822,21 @@ private:
     TRowScroll FRowScroll;
     void BuildVisibleOrder() const;
     void ForgetItem(TOxTreeItem* Item);
+    // Tells assistive technology, when one listens, what changed since it was last told
+    // (OxTreeAccessible.cpp): the focused row, its expansion and texts, the rows.
+    friend class TOxTreeAccessible;
+    void AccessibilityChanged();
+    struct TAccessibleReport
+    {
+        TOxTreeItem* Focus = nullptr;
+        bool HadFocus = false;
+        bool Expanded = false;
+        QString Name;
+        QString Description;
+        std::uint64_t OrderStamp = 0;
+        std::size_t Rows = 0;
+    };
+    TAccessibleReport FAccessibleReport;
     // An item's width may have grown: measured now, or once at the release of the lock.
     void ItemWidthChanged();
     void FontMetricsChanged();

@@ -2,6 +2,7 @@
 // refresh, focus and selection bookkeeping, line height, font and image-list notices.
 
 #include "controls/OxTree.h"
+#include "controls/OxTreeAccessible.h"
 #include "controls/OxTreeScrollBar.h"
 
 #include <QFocusEvent>
@@ -31,6 +32,7 @@ void TOxTreeLock::Release()
 
 TCustomOxTree::TCustomOxTree(QWidget* AOwner) : QAbstractScrollArea(AOwner)
 {
+    InstallOxTreeAccessibility();
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -99,6 +101,7 @@ void TCustomOxTree::SetIsUpdating(bool Value)
     if (FUpdateCount == 0) {
         FIsUpdating = false;
         EndUpdate();
+        AccessibilityChanged();
     }
 }
 
@@ -119,6 +122,7 @@ void TCustomOxTree::ReleaseAfterException() noexcept
     RepaintAll = true;
     try {
         EndUpdate();
+        AccessibilityChanged();
     } catch (...) {
         // The first exception is the one that reaches the caller.
     }
@@ -185,6 +189,8 @@ void TCustomOxTree::ItemWidthChanged()
 
 void TCustomOxTree::ForgetItem(TOxTreeItem* Item)
 {
+    if (Item == FAccessibleReport.Focus)
+        FAccessibleReport.Focus = nullptr;
     if (Item == FSelectedItem)
         FSelectedItem = nullptr;
     if (Item == FHotItem)
@@ -228,6 +234,7 @@ void TCustomOxTree::SetItemFocused(TOxTreeItem* Item)
     }
     DoItemFocused();
     Update();
+    AccessibilityChanged();
 }
 
 void TCustomOxTree::UpdateSelection(TOxTreeItem* Item)
@@ -570,6 +577,7 @@ void TCustomOxTree::focusInEvent(QFocusEvent* Event)
         OnEnter(this);
     if (FHideSelection)
         InvalidateClient();
+    AccessibilityChanged(); // the focused row, after the tree itself
 }
 
 void TCustomOxTree::focusOutEvent(QFocusEvent* Event)
@@ -579,6 +587,7 @@ void TCustomOxTree::focusOutEvent(QFocusEvent* Event)
         OnExit(this);
     if (FHideSelection)
         InvalidateClient();
+    AccessibilityChanged();
 }
 
 void TCustomOxTree::InvalidateClientRect(const TRect& R)

@@ -125,6 +125,7 @@ void TOxTreeItem::RowRefresh()
     } else {
         RedrawItem(true);
         FTree->Update();
+        FTree->AccessibilityChanged();
     }
 }
 

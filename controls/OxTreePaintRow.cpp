@@ -62,6 +62,17 @@ void DrawCellText(TTreePaintText* PaintText, TCanvas& Canvas, const AnsiString& 
 
 } // namespace
 
+const AnsiString* TCustomOxTree::ShownColumnText(const TOxTreeItem& Item, std::int32_t SectionIndex) const
+{
+    const TOxHeaderSection* section = FHeader ? FHeader->Sections().Item(SectionIndex) : nullptr;
+    const std::int32_t column = SectionIndex > FMainTreeColumn ? SectionIndex - 1 : SectionIndex;
+    const TStringList& texts = Item.ColumnText();
+    if (!section || SectionIndex == FMainTreeColumn || column < 0 || column >= texts.Count())
+        return nullptr;
+    static const AnsiString Masked = "******";
+    return section->Password ? &Masked : &texts.Strings(column);
+}
+
 void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect& RowRect,
                                 const TRect& ExtentRect)
 {
@@ -90,7 +101,6 @@ void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect&
         DrawMainCell(Canvas, Item, RowRect, ExtentRect);
     } else {
         const TOxHeaderSections& sections = FHeader->Sections();
-        const TStringList& texts = Item->ColumnText();
         const TRect clip = Canvas.ClipRect();
         for (std::int32_t i = 0; i < sections.Count(); ++i) {
             const TOxHeaderSection* section = sections.Item(i);
@@ -100,11 +110,7 @@ void TCustomOxTree::DrawItemRow(TCanvas& Canvas, TOxTreeItem* Item, const TRect&
                 DrawMainCell(Canvas, Item, RowRect, ExtentRect);
                 continue;
             }
-            const std::int32_t column = i > FMainTreeColumn ? i - 1 : i;
-            static const AnsiString Masked = "******";
-            const AnsiString* text = nullptr;
-            if (column < texts.Count())
-                text = section->Password ? &Masked : &texts.Strings(column);
+            const AnsiString* text = ShownColumnText(*Item, i);
             TRect cell{section->Left() + 1 - FLeftPosition, RowRect.Top + 1,
                        section->Right() - 1 - FLeftPosition - (FVerticalLines ? 2 : 0), RowRect.Bottom - 2};
             const bool ownerDrawn =

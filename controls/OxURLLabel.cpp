@@ -1,4 +1,5 @@
 #include "controls/OxURLLabel.h"
+#include "controls/OxURLLabelAccessible.h"
 
 #include "platform/gui/services/Shell.h"
 
@@ -56,6 +57,7 @@ QCursor TOxURLLabel::LoadURLCursor()
 
 TOxURLLabel::TOxURLLabel(QWidget* Parent) : QLabel(Parent)
 {
+    InstallOxURLLabelAccessibility();
     QFont font = this->font();
     font.setUnderline(true);
     setFont(font);

@@ -2,6 +2,7 @@
 
 #include "platform/gui/services/Shell.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QWidget>
 
@@ -74,3 +75,20 @@ TEST_F(OxURLLabel, DisabledLabelOpensNothing)
 }
 
 } // namespace
+
+// Assistive technology sees a link named by the caption; its press action is a click.
+TEST_F(OxURLLabel, AccessibleLinkWhosePressIsAClick)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(Label);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Link);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Visit Pardolin's Homepage");
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Events, QStringList{QStringLiteral("click, opened 0")});
+    EXPECT_EQ(Opened, QStringList{QStringLiteral("https://pardolin.example.org/")});
+
+    Label->setEnabled(false);
+    EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}

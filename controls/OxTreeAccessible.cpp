@@ -1,0 +1,339 @@
+// What assistive technology (a screen reader, through the platform's accessibility bridge)
+// sees of the tree view: a tree whose children are the column header, when shown, and one
+// tree item per visible row. The view draws its rows itself, so without this it would be
+// one blank area.
+//
+// A row's interface stands for a row number, not an item: it reads the row's item afresh
+// on every call, so an interface that outlives a change of the rows never reaches a freed
+// item. The tree keeps one per row number asked for, for the bridge's ids to stay stable.
+
+#include "controls/OxTree.h"
+#include "controls/OxTreeAccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWindow>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+TOxTreeAccessibleEventHook EventHook;
+
+void Tell(QAccessibleEvent& Event)
+{
+    if (EventHook)
+        EventHook(&Event);
+    QAccessible::updateAccessibility(&Event);
+}
+
+QString Shown(const AnsiString& Text)
+{
+    return AnsiToQString(Text);
+}
+
+} // namespace
+
+class TOxTreeAccessible : public QAccessibleWidget
+{
+public:
+    explicit TOxTreeAccessible(TCustomOxTree* Tree) : QAccessibleWidget(Tree, QAccessible::Tree) {}
+    ~TOxTreeAccessible() override
+    {
+        for (const auto& [row, id] : FRowIds)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    TCustomOxTree* Tree() const { return static_cast<TCustomOxTree*>(widget()); }
+
+    // The header's interface while the header is shown, else null.
+    QAccessibleInterface* HeaderChild() const
+    {
+        TCustomOxTree* tree = Tree();
+        return tree->ShowColumns() ? QAccessible::queryAccessibleInterface(tree->Header()) : nullptr;
+    }
+    int FirstRowChild() const { return HeaderChild() ? 1 : 0; }
+    int RowCount() const { return int(Tree()->VisibleOrder().size()); }
+
+    // The item shown in Row, null when there is none now.
+    TOxTreeItem* RowItem(int Row) const
+    {
+        const auto& order = Tree()->VisibleOrder();
+        return Row >= 0 && std::size_t(Row) < order.size() ? order[std::size_t(Row)] : nullptr;
+    }
+
+    QAccessibleInterface* RowChild(int Row) const;
+
+    int childCount() const override { return FirstRowChild() + RowCount(); }
+
+    QAccessibleInterface* child(int Index) const override
+    {
+        if (Index < 0)
+            return nullptr;
+        QAccessibleInterface* header = HeaderChild();
+        if (header && Index == 0)
+            return header;
+        const int row = Index - (header ? 1 : 0);
+        return row < RowCount() ? RowChild(row) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* Child) const override;
+
+    QAccessibleInterface* childAt(int X, int Y) const override
+    {
+        TCustomOxTree* tree = Tree();
+        const QPoint at = tree->viewport()->mapFromGlobal(QPoint(X, Y));
+        if (!tree->viewport()->rect().contains(at))
+            return nullptr;
+        if (QAccessibleInterface* header = HeaderChild(); header && header->rect().contains(X, Y))
+            return header;
+        TOxTreeItem* item = tree->GetItemAtY(at.y());
+        const std::int32_t row = item ? item->VisibleIndex() : -1;
+        return row >= 0 ? RowChild(row) : nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        TOxTreeItem* item = Tree()->ItemFocused();
+        const std::int32_t row = item ? item->VisibleIndex() : -1;
+        return row >= 0 ? RowChild(row) : nullptr;
+    }
+
+    // The tree's change points call this; it tells the bridge what differs from its last report.
+    void Report();
+
+private:
+    void Send(QAccessible::Event Type, int Row)
+    {
+        QAccessibleEvent event(Tree(), Type);
+        event.setChild(FirstRowChild() + Row);
+        Tell(event);
+    }
+
+    mutable std::map<int, QAccessible::Id> FRowIds;
+};
+
+class TOxTreeRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TOxTreeRowAccessible(TCustomOxTree* Tree, int Row) : FTree(Tree), FRow(Row) {}
+
+    int Row() const { return FRow; }
+
+    bool isValid() const override { return Item() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FTree ? FTree->window()->windowHandle() : nullptr; }
+
+    QAccessibleInterface* parent() const override
+    {
+        return FTree ? QAccessible::queryAccessibleInterface(FTree.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+
+    // The name is the main column's text; the description the other shown columns, each
+    // after its caption, as painted (a password column as "******").
+    QString text(QAccessible::Text Kind) const override
+    {
+        const TOxTreeItem* item = Item();
+        if (!item)
+            return {};
+        if (Kind == QAccessible::Name)
+            return Shown(item->Text());
+        if (Kind != QAccessible::Description || !FTree->ShowColumns())
+            return {};
+        QStringList parts;
+        for (const TOxHeaderSection* section : FTree->HeaderSections()) {
+            if (!section->Visible || section->Index() == FTree->MainTreeColumn())
+                continue;
+            const AnsiString* shown = FTree->ShownColumnText(*item, section->Index());
+            if (shown && !shown->empty())
+                parts << Shown(section->Text) + QStringLiteral(": ") + Shown(*shown);
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        if (!Item())
+            return {};
+        const TRect r = FTree->GetRowRect(FRow - FTree->TopIndex());
+        if (r.Right <= r.Left)
+            return {}; // scrolled out of the window
+        const QPoint origin = FTree->viewport()->mapToGlobal(QPoint(0, 0));
+        return QRect(origin.x() + r.Left, origin.y() + r.Top, r.Right - r.Left, r.Bottom - r.Top + 1);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const TOxTreeItem* item = Item();
+        if (!item) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = true;
+        s.selectable = true;
+        s.multiSelectable = FTree->MultiSelect();
+        s.focused = item->Focused() && FTree->hasFocus();
+        s.selected = item->Selected();
+        if (item->HasChildren()) {
+            s.expandable = true;
+            s.expanded = item->Expanded();
+            s.collapsed = !item->Expanded();
+        }
+        s.offscreen = FRow < FTree->TopIndex() || FRow > FTree->BottomIndex();
+        s.invisible = !FTree->isVisible();
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType Type) override
+    {
+        return Type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        const TOxTreeItem* item = Item();
+        if (!item)
+            return {};
+        QStringList names{setFocusAction()};
+        if (item->HasChildren())
+            names << toggleAction();
+        return names;
+    }
+
+    void doAction(const QString& Name) override
+    {
+        TOxTreeItem* item = Item();
+        if (!item)
+            return;
+        if (Name == setFocusAction()) {
+            FTree->setFocus(Qt::OtherFocusReason);
+            FTree->SetItemFocused(item);
+            FTree->EnsureVisible(item);
+        } else if (Name == toggleAction() && item->HasChildren()) {
+            if (item->Expanded())
+                item->Collapse(false);
+            else
+                item->Expand(false);
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    TOxTreeItem* Item() const
+    {
+        if (!FTree)
+            return nullptr;
+        const auto& order = FTree->VisibleOrder();
+        return FRow >= 0 && std::size_t(FRow) < order.size() ? order[std::size_t(FRow)] : nullptr;
+    }
+
+    QPointer<TCustomOxTree> FTree;
+    const int FRow;
+};
+
+QAccessibleInterface* TOxTreeAccessible::RowChild(int Row) const
+{
+    if (auto it = FRowIds.find(Row); it != FRowIds.end())
+        if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second))
+            return known;
+    auto* row = new TOxTreeRowAccessible(Tree(), Row);
+    FRowIds[Row] = QAccessible::registerAccessibleInterface(row);
+    return row;
+}
+
+int TOxTreeAccessible::indexOfChild(const QAccessibleInterface* Child) const
+{
+    if (!Child)
+        return -1;
+    if (QAccessibleInterface* header = HeaderChild(); header && Child == header)
+        return 0;
+    if (Child->role() != QAccessible::TreeItem || Child->parent() != this)
+        return -1;
+    const int row = static_cast<const TOxTreeRowAccessible*>(Child)->Row();
+    return row < RowCount() ? FirstRowChild() + row : -1;
+}
+
+void TOxTreeAccessible::Report()
+{
+    TCustomOxTree* tree = Tree();
+    TCustomOxTree::TAccessibleReport& last = tree->FAccessibleReport;
+    const auto& order = tree->VisibleOrder();
+    if (order.size() != last.Rows || tree->FVisOrderStamp != last.OrderStamp) {
+        QAccessibleEvent event(tree, QAccessible::ObjectReorder);
+        Tell(event);
+    }
+    last.Rows = order.size();
+    last.OrderStamp = tree->FVisOrderStamp;
+
+    TOxTreeItem* item = tree->ItemFocused();
+    const std::int32_t row = item ? item->VisibleIndex() : -1;
+    const bool hasFocus = tree->hasFocus();
+    if (row < 0) {
+        last.Focus = nullptr;
+        last.HadFocus = hasFocus;
+        return;
+    }
+    QAccessibleInterface* child = RowChild(row);
+    const QString name = child->text(QAccessible::Name);
+    const QString description = child->text(QAccessible::Description);
+    if (item != last.Focus || (hasFocus && !last.HadFocus)) {
+        if (hasFocus)
+            Send(QAccessible::Focus, row);
+    } else {
+        if (item->Expanded() != last.Expanded && item->HasChildren()) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            QAccessibleStateChangeEvent event(tree, changed);
+            event.setChild(FirstRowChild() + row);
+            Tell(event);
+        }
+        if (name != last.Name)
+            Send(QAccessible::NameChanged, row);
+        if (description != last.Description)
+            Send(QAccessible::DescriptionChanged, row);
+    }
+    last.Focus = item;
+    last.HadFocus = hasFocus;
+    last.Expanded = item->Expanded();
+    last.Name = name;
+    last.Description = description;
+}
+
+void InstallOxTreeAccessibility()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        QAccessible::installFactory([](const QString&, QObject* Object) -> QAccessibleInterface* {
+            // The tree has no meta-object of its own: it is told from other scroll areas by type.
+            if (auto* tree = dynamic_cast<TCustomOxTree*>(Object))
+                return new TOxTreeAccessible(tree);
+            return nullptr;
+        });
+    });
+}
+
+TOxTreeAccessibleEventHook SetOxTreeAccessibleEventHook(TOxTreeAccessibleEventHook Hook)
+{
+    std::swap(EventHook, Hook);
+    return Hook;
+}
+
+void TCustomOxTree::AccessibilityChanged()
+{
+    if (!(QAccessible::isActive() || EventHook) || FDestroying || FIsUpdating)
+        return;
+    if (auto* tree = dynamic_cast<TOxTreeAccessible*>(QAccessible::queryAccessibleInterface(this)))
+        tree->Report();
+}
