@@ -22,9 +22,12 @@ namespace {
 
 constexpr const char* FileFilter = "Pardolin files (*.pdl)|*.pdl|All Files (*.*)|*.*";
 
-QToolButton* SpeedButton(QWidget* Parent, const char* Glyph, int Left, const char* Hint)
+// Name: what assistive technology calls the button, which shows a picture only (its menu
+// command; the hint is told as its description).
+QToolButton* SpeedButton(QWidget* Parent, const char* Glyph, int Left, const char* Hint, const char* Name)
 {
     auto* button = new QToolButton(Parent);
+    button->setAccessibleName(QString::fromLatin1(Name));
     button->setAutoRaise(true); // flat
     button->setIcon(QIcon(QStringLiteral(":/glyphs/%1.xpm").arg(QLatin1String(Glyph))));
     button->setIconSize(QSize(16, 16));
@@ -70,12 +73,12 @@ void TLogoAppForm::CreateControls()
 
     ToolBar = new QFrame(client);
     ToolBar->setFixedHeight(30);
-    NewBtn = SpeedButton(ToolBar, "New", 8, "Create new file");
-    OpenBtn = SpeedButton(ToolBar, "Open", 42, "Open a file");
-    SaveBtn = SpeedButton(ToolBar, "Save", 66, "Save current file");
-    ExitBtn = SpeedButton(ToolBar, "Exit", 98, "Exit Pardolin");
-    PropBtn = SpeedButton(ToolBar, "Prop", 136, nullptr);
-    DelBtn = SpeedButton(ToolBar, "Delete", 168, nullptr);
+    NewBtn = SpeedButton(ToolBar, "New", 8, "Create new file", "New");
+    OpenBtn = SpeedButton(ToolBar, "Open", 42, "Open a file", "Open");
+    SaveBtn = SpeedButton(ToolBar, "Save", 66, "Save current file", "Save");
+    ExitBtn = SpeedButton(ToolBar, "Exit", 98, "Exit Pardolin", "Exit");
+    PropBtn = SpeedButton(ToolBar, "Prop", 136, nullptr, "Properties");
+    DelBtn = SpeedButton(ToolBar, "Delete", 168, nullptr, "Delete");
     layout->addWidget(ToolBar);
 
     OxTree = new TOxTree(client);

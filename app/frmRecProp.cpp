@@ -79,7 +79,8 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
     InfoMemo = new QPlainTextEdit(Panel);
     InfoMemo->setGeometry(104, 136, 281, 65);
     InfoMemo->setTabChangesFocus(true);
-    PlaceLabelRightAligned(Panel, QStringLiteral("Additional info:"), 101, 136, 21);
+    // As the edits' labels, it names its field for assistive technology.
+    PlaceLabelRightAligned(Panel, QStringLiteral("Additional info:"), 101, 136, 21)->setBuddy(InfoMemo);
 
     GoBtn = new QPushButton(QStringLiteral("Go"), Panel);
     GoBtn->setGeometry(336, 40, 49, 21);

@@ -9,6 +9,7 @@
 #include "platform/gui/services/TestDialogs.h"
 #include "platform/gui/services/TypeText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBitmap>
 #include <QClipboard>
@@ -115,6 +116,10 @@ TEST_F(RecPropsForm, LayoutCaptionsAndTabOrder)
         ASSERT_NE(label, nullptr) << caption.toStdString();
         EXPECT_EQ(label->x() + label->width(), 101) << caption.toStdString(); // exclusive right edge
     }
+    // Assistive technology names each field by its label.
+    QWidget* fields[] = {form.SiteNameEdit, form.URLEdit, form.UNameEdit, form.AcctEdit, form.PswEdit, form.InfoMemo};
+    for (int i = 0; i < captions.size(); ++i)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(fields[i])->text(QAccessible::Name), captions[i]);
     ExpectNothingClipped(&form);
 
     form.show();

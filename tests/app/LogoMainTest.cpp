@@ -11,6 +11,7 @@
 #include "platform/gui/services/TempSettings.h"
 #include "platform/gui/services/TestDialogs.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -168,17 +169,19 @@ TEST_F(MainWindow, StartState)
         int Left;
         const char* Hint;
         bool Enabled;
+        const char* Spoken; // the name assistive technology reads
     } buttons[] = {
-        {Form->NewBtn, 8, "Create new file", true},
-        {Form->OpenBtn, 42, "Open a file", true},
-        {Form->SaveBtn, 66, "Save current file", true},
-        {Form->ExitBtn, 98, "Exit Pardolin", true},
-        {Form->PropBtn, 136, "", false},
-        {Form->DelBtn, 168, "", false},
+        {Form->NewBtn, 8, "Create new file", true, "New"},
+        {Form->OpenBtn, 42, "Open a file", true, "Open"},
+        {Form->SaveBtn, 66, "Save current file", true, "Save"},
+        {Form->ExitBtn, 98, "Exit Pardolin", true, "Exit"},
+        {Form->PropBtn, 136, "", false, "Properties"},
+        {Form->DelBtn, 168, "", false, "Delete"},
     };
     for (const auto& b : buttons) {
         EXPECT_EQ(b.Button->geometry(), QRect(b.Left, 3, 25, 25)) << b.Hint;
         EXPECT_EQ(b.Button->toolTip(), QString::fromLatin1(b.Hint));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(b.Button)->text(QAccessible::Name), b.Spoken);
         EXPECT_EQ(b.Button->isEnabled(), b.Enabled) << b.Left;
         EXPECT_TRUE(b.Button->autoRaise());
         EXPECT_FALSE(b.Button->icon().isNull());
