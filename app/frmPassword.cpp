@@ -18,7 +18,7 @@ TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent)
                    Qt::WindowCloseButtonHint);
     setFont(FormFont("MS Sans Serif", -11));
 
-    PlaceLabel(this, QStringLiteral("Enter password:"), 8, 9);
+    QLabel* passwordLabel = PlaceLabel(this, QStringLiteral("Enter password:"), 8, 9);
     Password = new QLineEdit(this);
     Password->setGeometry(8, 27, 217, 21);
     Password->setEchoMode(QLineEdit::Password);
@@ -26,6 +26,9 @@ TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent)
     ConfPassword = new QLineEdit(this);
     ConfPassword->setGeometry(8, 75, 217, 21);
     ConfPassword->setEchoMode(QLineEdit::Password);
+    // The labels name their fields for assistive technology.
+    passwordLabel->setBuddy(Password);
+    ConfLabel->setBuddy(ConfPassword);
     for (QLineEdit* edit : {Password, ConfPassword}) {
         // The desktop must not keep what is typed here.
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);

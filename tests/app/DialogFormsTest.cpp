@@ -514,6 +514,9 @@ TEST_F(PasswordDlg, MaskedFieldsLayoutAndConfirmationPair)
     EXPECT_EQ(dlg.OKBtn->geometry(), QRect(70, 107, 75, 25));
     EXPECT_EQ(dlg.CancelBtn->geometry(), QRect(150, 107, 75, 25));
     EXPECT_EQ(dlg.ConfLabel->text(), QStringLiteral("Confirm password:"));
+    // Assistive technology names the two fields by their labels.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.Password)->text(QAccessible::Name), "Enter password:");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.ConfPassword)->text(QAccessible::Name), "Confirm password:");
     ExpectNothingClipped(&dlg);
     for (QLineEdit* edit : {dlg.Password, dlg.ConfPassword}) {
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
