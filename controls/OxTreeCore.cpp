@@ -567,7 +567,7 @@ void TCustomOxTree::FontMetricsChanged()
 
 std::int32_t TCustomOxTree::TextWidth(const AnsiString& Text) const
 {
-    return FMetrics->horizontalAdvance(AnsiToQString(Text));
+    return FMetrics->horizontalAdvance(OneLineText(AnsiToQString(Text)));
 }
 
 void TCustomOxTree::focusInEvent(QFocusEvent* Event)

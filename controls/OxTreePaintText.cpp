@@ -48,7 +48,7 @@ TTreeTextCache::TTextEntry& TTreeTextCache::Text(const TFontEntry& Font, const A
     if (FTexts.size() >= MaxTexts)
         FTexts.clear();
     TTextEntry entry;
-    entry.Shown = AnsiToQString(Text);
+    entry.Shown = OneLineText(AnsiToQString(Text));
     if (Elide >= 0)
         entry.Shown = Font.Metrics.elidedText(entry.Shown, Qt::ElideRight, Elide);
     entry.Width = Font.Metrics.horizontalAdvance(entry.Shown);

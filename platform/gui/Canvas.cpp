@@ -13,6 +13,21 @@ namespace {
 
 TCanvasRecorder* CurrentRecorder = nullptr;
 
+} // namespace
+
+QString OneLineText(const QString& Text)
+{
+    if (!Text.contains(u'\n') && !Text.contains(u'\r'))
+        return Text;
+    QString out = Text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    out.replace(u'\r', u' ');
+    out.replace(u'\n', u' ');
+    return out;
+}
+
+namespace {
+
 // Without DT_NOPREFIX a single '&' marks a mnemonic and is not shown; "&&" shows one '&'.
 QString StripPrefix(const QString& Text)
 {
@@ -315,7 +330,7 @@ void TCanvas::LineTo(std::int32_t X, std::int32_t Y)
 
 std::int32_t TCanvas::TextWidth(const AnsiString& Text) const
 {
-    return QFontMetrics(FFont.ToQFont(), FDevice).horizontalAdvance(AnsiToQString(Text));
+    return QFontMetrics(FFont.ToQFont(), FDevice).horizontalAdvance(OneLineText(AnsiToQString(Text)));
 }
 
 std::int32_t TCanvas::TextHeight(const AnsiString& Text) const
@@ -338,7 +353,8 @@ void TCanvas::DrawText(const AnsiString& Text, TRect& R, unsigned Flags)
 {
     const QFont Font = FFont.ToQFont();
     const QFontMetrics FM(Font, FDevice);
-    QString S = AnsiToQString(Text);
+    // Always drawn on one line (Qt::TextSingleLine below).
+    QString S = OneLineText(AnsiToQString(Text));
     if (!(Flags & DT_NOPREFIX))
         S = StripPrefix(S);
     if (Flags & DT_CALCRECT) {

@@ -133,6 +133,8 @@ public:
     // A line from the pen position to (X, Y), the end point excluded; the pen moves there.
     void LineTo(std::int32_t X, std::int32_t Y);
 
+    // Texts on one line show each line break (CR LF, CR or LF) as one space: the line is not
+    // broken, and its words do not run together where Qt would draw the break as nothing.
     std::int32_t TextWidth(const AnsiString& Text) const;
     std::int32_t TextHeight(const AnsiString& Text) const;
     void TextOut(std::int32_t X, std::int32_t Y, const AnsiString& Text);
@@ -177,3 +179,6 @@ private:
     TFont FFont;
     QPalette FPalette;
 };
+
+// Text as it shows on one line: each line break (CR LF, CR or LF) becomes one space.
+QString OneLineText(const QString& Text);

@@ -372,6 +372,21 @@ TEST_F(TreePaintTest, RepaintsDrawTextsTheSameWay)
     EXPECT_TRUE(inked);
 }
 
+// A text with line breaks shows on its row with a space for each break, in a column and in
+// the main cell, on the first paint and on those drawn from what was kept of it.
+TEST_F(TreePaintTest, LineBreaksInATextShowAsSpaces)
+{
+    Columns({120, 170});
+    Add(nullptr, "Bank\r\nMain")->ColumnText().Add("PIN letter\r\nCall first");
+    Add(nullptr, "Bank Main")->ColumnText().Add("PIN letter Call first");
+    const std::int32_t h = Tree->HeaderHeight();
+    const std::int32_t line = Tree->LineHeight();
+    for (int paint = 0; paint < 2; ++paint) {
+        const QImage shown = Pixels();
+        EXPECT_EQ(shown.copy(0, h, 290, line - 1), shown.copy(0, h + line, 290, line - 1)) << "paint " << paint;
+    }
+}
+
 // The same in a tree away from its window's corner, as a tree in a form is: what the window
 // shows after a second paint equals the first, also for underlined and struck-out texts.
 TEST_F(TreePaintTest, RepaintsInsideAWindowDrawTextsTheSameWay)

@@ -218,3 +218,25 @@ TEST(Canvas, DrawsBitmapsWithTheirTransparency)
     EXPECT_EQ(Dest.Pixel(0, 0), clRed);
     EXPECT_EQ(Dest.Pixel(1, 0), clBlack);
 }
+
+// A text drawn on one line shows each line break as one space, in its width and in its
+// pixels; Qt alone draws the break as nothing and runs the lines' words together.
+TEST(Canvas, LineBreaksShowAsOneSpace)
+{
+    auto drawn = [](const AnsiString& Text) {
+        TBitmap B;
+        White(B, 200, 20);
+        B.Canvas().Font().SetColor(clBlack);
+        TRect R{2, 0, 200, 20};
+        B.Canvas().DrawText(Text, R, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        return Picture(B);
+    };
+    TBitmap B;
+    White(B, 10, 10);
+    const std::string expected = drawn("PIN letter Call first");
+    for (const AnsiString text : {"PIN letter\r\nCall first", "PIN letter\nCall first", "PIN letter\rCall first"}) {
+        EXPECT_EQ(B.Canvas().TextWidth(text), B.Canvas().TextWidth("PIN letter Call first"));
+        EXPECT_EQ(drawn(text), expected);
+    }
+    EXPECT_EQ(OneLineText(QStringLiteral("a\r\n\r\nb\n")), QStringLiteral("a  b "));
+}
