@@ -37,6 +37,7 @@ TCustomOxHeader::TCustomOxHeader(QWidget* Parent) : QWidget(Parent), FIsNT(IsWin
 
 TCustomOxHeader::~TCustomOxHeader()
 {
+    DropAccessibility();
     if (FResizing)
         RestoreControlCursor();
     // The sections go first: freeing them clears state fields that must still exist.

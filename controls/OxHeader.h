@@ -26,6 +26,7 @@
 
 class TCustomOxHeader;
 class TOxHeaderSections;
+class QAccessibleInterface;
 class TOxImageList;
 
 class EOxError : public Exception
@@ -268,6 +269,11 @@ public:
     virtual void DoSectionClick(TOxHeaderSection* Section);
     // Its press action is a click (OxHeaderAccessible.cpp).
     friend class TOxHeaderSectionAccessible;
+    // The header's interface goes while the header still exists: past its destructor it
+    // would read destroyed sections.
+    friend class TOxHeaderAccessible;
+    QAccessibleInterface* FAccessible = nullptr; // found through the header: not from its destructor
+    void DropAccessibility();
     virtual void DoSectionDraw(TOxHeaderSection* Section, const TRect& R, bool Pressed);
     virtual void DoSectionChange(TOxHeaderSection* Section, TSectionChangeMode Change);
     virtual void DoSectionCreate(TOxHeaderSection* Section);

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <map>
+#include <utility>
 #include <mutex>
 
 namespace {
@@ -108,14 +109,17 @@ private:
     const int FPlace;
 };
 
-namespace {
-
-class THeaderAccessible : public QAccessibleWidget
+class TOxHeaderAccessible : public QAccessibleWidget
 {
 public:
-    explicit THeaderAccessible(TCustomOxHeader* Header) : QAccessibleWidget(Header, QAccessible::Grouping) {}
-    ~THeaderAccessible() override
+    explicit TOxHeaderAccessible(TCustomOxHeader* Header) : QAccessibleWidget(Header, QAccessible::Grouping)
     {
+        Header->FAccessible = this;
+    }
+    ~TOxHeaderAccessible() override
+    {
+        if (TCustomOxHeader* header = static_cast<TCustomOxHeader*>(widget()))
+            header->FAccessible = nullptr;
         for (const auto& [place, id] : FIds)
             QAccessible::deleteAccessibleInterface(id);
     }
@@ -172,7 +176,11 @@ private:
     mutable std::map<int, QAccessible::Id> FIds;
 };
 
-} // namespace
+void TCustomOxHeader::DropAccessibility()
+{
+    if (QAccessibleInterface* header = std::exchange(FAccessible, nullptr))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+}
 
 void InstallOxHeaderAccessibility()
 {
@@ -180,7 +188,7 @@ void InstallOxHeaderAccessibility()
     std::call_once(installed, [] {
         QAccessible::installFactory([](const QString&, QObject* Object) -> QAccessibleInterface* {
             if (auto* header = qobject_cast<TCustomOxHeader*>(Object))
-                return new THeaderAccessible(header);
+                return new TOxHeaderAccessible(header);
             return nullptr;
         });
     });

@@ -40,6 +40,7 @@
 #include <vector>
 
 class TStream;
+class QAccessibleInterface;
 class QComboBox;
 class QScrollBar;
 class TCustomOxTree;
@@ -826,6 +827,9 @@ private:
     // (OxTreeAccessible.cpp): the focused row, its expansion and texts, the rows.
     friend class TOxTreeAccessible;
     void AccessibilityChanged();
+    // Takes back the tree's interface while the tree still exists: past its destructor the
+    // interface would read a destroyed tree.
+    void DropAccessibility();
     struct TAccessibleReport
     {
         TOxTreeItem* Focus = nullptr;
@@ -835,6 +839,9 @@ private:
         QString Description;
         std::uint64_t OrderStamp = 0;
         std::size_t Rows = 0;
+        // The tree's interface while one exists. Found through the tree, as Qt finds it, it is
+        // not found from the tree's destructor, where the tree is no longer of its class.
+        QAccessibleInterface* Interface = nullptr;
     };
     TAccessibleReport FAccessibleReport;
     // An item's width may have grown: measured now, or once at the release of the lock.

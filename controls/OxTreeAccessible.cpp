@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <map>
+#include <utility>
 #include <mutex>
 
 namespace {
@@ -39,9 +40,14 @@ QString Shown(const AnsiString& Text)
 class TOxTreeAccessible : public QAccessibleWidget
 {
 public:
-    explicit TOxTreeAccessible(TCustomOxTree* Tree) : QAccessibleWidget(Tree, QAccessible::Tree) {}
+    explicit TOxTreeAccessible(TCustomOxTree* Tree) : QAccessibleWidget(Tree, QAccessible::Tree)
+    {
+        Tree->FAccessibleReport.Interface = this;
+    }
     ~TOxTreeAccessible() override
     {
+        if (TCustomOxTree* tree = static_cast<TCustomOxTree*>(widget()))
+            tree->FAccessibleReport.Interface = nullptr;
         for (const auto& [row, id] : FRowIds)
             QAccessible::deleteAccessibleInterface(id);
     }
@@ -328,6 +334,12 @@ TOxTreeAccessibleEventHook SetOxTreeAccessibleEventHook(TOxTreeAccessibleEventHo
 {
     std::swap(EventHook, Hook);
     return Hook;
+}
+
+void TCustomOxTree::DropAccessibility()
+{
+    if (QAccessibleInterface* tree = std::exchange(FAccessibleReport.Interface, nullptr))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(tree));
 }
 
 void TCustomOxTree::AccessibilityChanged()

@@ -64,6 +64,7 @@ TCustomOxTree::TCustomOxTree(QWidget* AOwner) : QAbstractScrollArea(AOwner)
 TCustomOxTree::~TCustomOxTree()
 {
     FDestroying = true;
+    DropAccessibility();
     if (FInplaceEditor)
         EndEdit(true);
     // The items go first, while the header and the widget still exist. No event reaches the

@@ -175,6 +175,19 @@ TEST_F(TreeAccessible, CollapsedRowsLeaveAndARowInterfaceNeverOutlivesItsRow)
     EXPECT_TRUE(last->rect().isNull());
 }
 
+// What a client of the bridge holds are ids: once the tree is gone, none of them leads to an
+// interface that would read it.
+TEST_F(TreeAccessible, InterfacesGoWithTheTree)
+{
+    QAccessibleInterface* tree = TreeInterface();
+    const QAccessible::Id ids[] = {QAccessible::uniqueId(tree), QAccessible::uniqueId(tree->child(0)),
+                                   QAccessible::uniqueId(tree->child(0)->child(1)),
+                                   QAccessible::uniqueId(tree->child(3))};
+    Tree.reset();
+    for (QAccessible::Id id : ids)
+        EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
+}
+
 TEST_F(TreeAccessible, FocusMovesAndExpansionAreAnnounced)
 {
     ASSERT_NO_FATAL_FAILURE(Activate());
