@@ -5,15 +5,14 @@
 #include "controls/OxHeader.h"
 #include "controls/OxHeaderAccessible.h"
 
-#include <QAbstractScrollArea>
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QPointer>
-#include <QWindow>
+#include "platform/gui/AccessibleElement.h"
 
-#include <map>
-#include <utility>
+#include <QAbstractScrollArea>
+#include <QAccessibleWidget>
+
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,24 +28,14 @@ std::vector<TOxHeaderSection*> VisibleSections(const TCustomOxHeader& Header)
 
 } // namespace
 
-class TOxHeaderSectionAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class TOxHeaderSectionAccessible : public TAccessibleElement
 {
 public:
-    TOxHeaderSectionAccessible(TCustomOxHeader* Header, int Place) : FHeader(Header), FPlace(Place) {}
+    TOxHeaderSectionAccessible(TCustomOxHeader* Header, int Place) : TAccessibleElement(Header), FPlace(Place) {}
 
     int Place() const { return FPlace; }
 
     bool isValid() const override { return Section() != nullptr; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return FHeader ? FHeader->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return FHeader ? QAccessible::queryAccessibleInterface(FHeader.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
 
     QString text(QAccessible::Text Kind) const override
@@ -54,15 +43,14 @@ public:
         const TOxHeaderSection* section = Section();
         return section && Kind == QAccessible::Name ? AnsiToQString(section->Text) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
         const TOxHeaderSection* section = Section();
         if (!section)
             return {};
-        const TRect r = FHeader->SectionRect(section->Index());
-        const QPoint origin = FHeader->mapToGlobal(QPoint(r.Left, r.Top));
+        const TRect r = Header()->SectionRect(section->Index());
+        const QPoint origin = Header()->mapToGlobal(QPoint(r.Left, r.Top));
         return QRect(origin, QSize(r.Right - r.Left, r.Bottom - r.Top));
     }
 
@@ -72,13 +60,8 @@ public:
         if (!Section())
             s.invalid = true;
         else
-            s.invisible = !FHeader->isVisible();
+            s.invisible = !Header()->isVisible();
         return s;
-    }
-
-    void* interface_cast(QAccessible::InterfaceType Type) override
-    {
-        return Type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
     QStringList actionNames() const override
@@ -91,21 +74,20 @@ public:
     void doAction(const QString& Name) override
     {
         if (TOxHeaderSection* section = Section(); section && section->Clickable && Name == pressAction())
-            FHeader->DoSectionClick(section);
+            Header()->DoSectionClick(section);
     }
 
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
 private:
+    TCustomOxHeader* Header() const { return static_cast<TCustomOxHeader*>(Owner()); }
+
     TOxHeaderSection* Section() const
     {
-        if (!FHeader)
+        if (!Header())
             return nullptr;
-        const auto shown = VisibleSections(*FHeader);
+        const auto shown = VisibleSections(*Header());
         return FPlace >= 0 && std::size_t(FPlace) < shown.size() ? shown[std::size_t(FPlace)] : nullptr;
     }
 
-    QPointer<TCustomOxHeader> FHeader;
     const int FPlace;
 };
 
@@ -120,8 +102,6 @@ public:
     {
         if (TCustomOxHeader* header = static_cast<TCustomOxHeader*>(widget()))
             header->FAccessible = nullptr;
-        for (const auto& [place, id] : FIds)
-            QAccessible::deleteAccessibleInterface(id);
     }
 
     TCustomOxHeader* Header() const { return static_cast<TCustomOxHeader*>(widget()); }
@@ -143,12 +123,7 @@ public:
     {
         if (Index < 0 || Index >= childCount())
             return nullptr;
-        if (auto it = FIds.find(Index); it != FIds.end())
-            if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second))
-                return known;
-        auto* section = new TOxHeaderSectionAccessible(Header(), Index);
-        FIds[Index] = QAccessible::registerAccessibleInterface(section);
-        return section;
+        return FSections.Get(Index, [&] { return new TOxHeaderSectionAccessible(Header(), Index); });
     }
 
     int indexOfChild(const QAccessibleInterface* Child) const override
@@ -173,7 +148,7 @@ public:
     }
 
 private:
-    mutable std::map<int, QAccessible::Id> FIds;
+    mutable TAccessibleElements FSections;
 };
 
 void TCustomOxHeader::DropAccessibility()

@@ -10,14 +10,12 @@
 #include "controls/OxTree.h"
 #include "controls/OxTreeAccessible.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QPointer>
-#include <QWindow>
+#include "platform/gui/AccessibleElement.h"
 
-#include <map>
-#include <utility>
+#include <QAccessibleWidget>
+
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -48,8 +46,6 @@ public:
     {
         if (TCustomOxTree* tree = static_cast<TCustomOxTree*>(widget()))
             tree->FAccessibleReport.Interface = nullptr;
-        for (const auto& [row, id] : FRowIds)
-            QAccessible::deleteAccessibleInterface(id);
     }
 
     TCustomOxTree* Tree() const { return static_cast<TCustomOxTree*>(widget()); }
@@ -118,28 +114,17 @@ private:
         Tell(event);
     }
 
-    mutable std::map<int, QAccessible::Id> FRowIds;
+    mutable TAccessibleElements FRows;
 };
 
-class TOxTreeRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class TOxTreeRowAccessible : public TAccessibleElement
 {
 public:
-    TOxTreeRowAccessible(TCustomOxTree* Tree, int Row) : FTree(Tree), FRow(Row) {}
+    TOxTreeRowAccessible(TCustomOxTree* Tree, int Row) : TAccessibleElement(Tree), FRow(Row) {}
 
     int Row() const { return FRow; }
 
     bool isValid() const override { return Item() != nullptr; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return FTree ? FTree->window()->windowHandle() : nullptr; }
-
-    QAccessibleInterface* parent() const override
-    {
-        return FTree ? QAccessible::queryAccessibleInterface(FTree.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
 
@@ -152,28 +137,27 @@ public:
             return {};
         if (Kind == QAccessible::Name)
             return Shown(item->Text());
-        if (Kind != QAccessible::Description || !FTree->ShowColumns())
+        if (Kind != QAccessible::Description || !Tree()->ShowColumns())
             return {};
         QStringList parts;
-        for (const TOxHeaderSection* section : FTree->HeaderSections()) {
-            if (!section->Visible || section->Index() == FTree->MainTreeColumn())
+        for (const TOxHeaderSection* section : Tree()->HeaderSections()) {
+            if (!section->Visible || section->Index() == Tree()->MainTreeColumn())
                 continue;
-            const AnsiString* shown = FTree->ShownColumnText(*item, section->Index());
+            const AnsiString* shown = Tree()->ShownColumnText(*item, section->Index());
             if (shown && !shown->empty())
                 parts << Shown(section->Text) + QStringLiteral(": ") + Shown(*shown);
         }
         return parts.join(QStringLiteral(", "));
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
         if (!Item())
             return {};
-        const TRect r = FTree->GetRowRect(FRow - FTree->TopIndex());
+        const TRect r = Tree()->GetRowRect(FRow - Tree()->TopIndex());
         if (r.Right <= r.Left)
             return {}; // scrolled out of the window
-        const QPoint origin = FTree->viewport()->mapToGlobal(QPoint(0, 0));
+        const QPoint origin = Tree()->viewport()->mapToGlobal(QPoint(0, 0));
         return QRect(origin.x() + r.Left, origin.y() + r.Top, r.Right - r.Left, r.Bottom - r.Top + 1);
     }
 
@@ -187,22 +171,17 @@ public:
         }
         s.focusable = true;
         s.selectable = true;
-        s.multiSelectable = FTree->MultiSelect();
-        s.focused = item->Focused() && FTree->hasFocus();
+        s.multiSelectable = Tree()->MultiSelect();
+        s.focused = item->Focused() && Tree()->hasFocus();
         s.selected = item->Selected();
         if (item->HasChildren()) {
             s.expandable = true;
             s.expanded = item->Expanded();
             s.collapsed = !item->Expanded();
         }
-        s.offscreen = FRow < FTree->TopIndex() || FRow > FTree->BottomIndex();
-        s.invisible = !FTree->isVisible();
+        s.offscreen = FRow < Tree()->TopIndex() || FRow > Tree()->BottomIndex();
+        s.invisible = !Tree()->isVisible();
         return s;
-    }
-
-    void* interface_cast(QAccessible::InterfaceType Type) override
-    {
-        return Type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
     QStringList actionNames() const override
@@ -222,9 +201,9 @@ public:
         if (!item)
             return;
         if (Name == setFocusAction()) {
-            FTree->setFocus(Qt::OtherFocusReason);
-            FTree->SetItemFocused(item);
-            FTree->EnsureVisible(item);
+            Tree()->setFocus(Qt::OtherFocusReason);
+            Tree()->SetItemFocused(item);
+            Tree()->EnsureVisible(item);
         } else if (Name == toggleAction() && item->HasChildren()) {
             if (item->Expanded())
                 item->Collapse(false);
@@ -233,29 +212,23 @@ public:
         }
     }
 
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
 private:
+    TCustomOxTree* Tree() const { return static_cast<TCustomOxTree*>(Owner()); }
+
     TOxTreeItem* Item() const
     {
-        if (!FTree)
+        if (!Tree())
             return nullptr;
-        const auto& order = FTree->VisibleOrder();
+        const auto& order = Tree()->VisibleOrder();
         return FRow >= 0 && std::size_t(FRow) < order.size() ? order[std::size_t(FRow)] : nullptr;
     }
 
-    QPointer<TCustomOxTree> FTree;
     const int FRow;
 };
 
 QAccessibleInterface* TOxTreeAccessible::RowChild(int Row) const
 {
-    if (auto it = FRowIds.find(Row); it != FRowIds.end())
-        if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second))
-            return known;
-    auto* row = new TOxTreeRowAccessible(Tree(), Row);
-    FRowIds[Row] = QAccessible::registerAccessibleInterface(row);
-    return row;
+    return FRows.Get(Row, [&] { return new TOxTreeRowAccessible(Tree(), Row); });
 }
 
 int TOxTreeAccessible::indexOfChild(const QAccessibleInterface* Child) const
