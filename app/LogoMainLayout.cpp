@@ -82,6 +82,8 @@ void TLogoAppForm::CreateControls()
     layout->addWidget(ToolBar);
 
     OxTree = new TOxTree(client);
+    // What a screen reader says on reaching the view, before its rows.
+    OxTree->setAccessibleName(QStringLiteral("Entries"));
     layout->addWidget(OxTree, 1);
 
     CreateMenus();

@@ -6,9 +6,13 @@
 #include <QBitmap>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -68,6 +72,8 @@ TOxURLLabel::TOxURLLabel(QWidget* Parent) : QLabel(Parent)
     SetCustomCursor(crURLCursor, LoadURLCursor());
     SetControlCursor(*this, crURLCursor);
     setTextFormat(Qt::PlainText);
+    // Tab only: a click follows the link without taking the focus from where the user was.
+    setFocusPolicy(Qt::TabFocus);
     adjustSize();
 }
 
@@ -115,4 +121,31 @@ void TOxURLLabel::mouseReleaseEvent(QMouseEvent* Event)
     QLabel::mouseReleaseEvent(Event);
     if (click)
         Click();
+}
+
+void TOxURLLabel::keyPressEvent(QKeyEvent* Event)
+{
+    const bool follow = (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter ||
+                         Event->key() == Qt::Key_Space) &&
+                        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!follow) {
+        QLabel::keyPressEvent(Event);
+        return;
+    }
+    // Taken here, so that Enter does not also press the dialog's default button.
+    Event->accept();
+    if (!Event->isAutoRepeat())
+        Click();
+}
+
+void TOxURLLabel::paintEvent(QPaintEvent* Event)
+{
+    QLabel::paintEvent(Event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }

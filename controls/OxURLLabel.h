@@ -1,6 +1,7 @@
 #pragma once
 // A label that looks like a hyperlink (underlined, pure blue, a pointing-hand cursor) and opens
-// its URL through the shell when clicked.
+// its URL through the shell when clicked. Like a link in a browser it is also reached with Tab
+// and followed with Enter or Space.
 
 #include "platform/core/AnsiString.h"
 #include "platform/gui/Cursors.h"
@@ -39,6 +40,8 @@ protected:
     virtual void DoClick();
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
     AnsiString FURL;

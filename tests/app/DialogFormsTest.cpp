@@ -649,6 +649,36 @@ TEST_F(AboutBox, OkAndEscCloseTheBox)
     }
 }
 
+// Tab reaches each link after OK; Enter or Space follows it and leaves the box open, where
+// Enter on OK closes it.
+TEST_F(AboutBox, KeyboardFollowsTheLinks)
+{
+    TAboutBox box;
+    TTestDialogs dialogs;
+    QStringList focused;
+    dialogs.AnswerForm([&](QDialog& shown) {
+        QTest::keyClick(&shown, Qt::Key_Tab);
+        focused << shown.focusWidget()->objectName();
+        QTest::keyClick(shown.focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(shown.isVisible());
+        QTest::keyClick(&shown, Qt::Key_Tab);
+        focused << shown.focusWidget()->objectName();
+        QTest::keyClick(shown.focusWidget(), Qt::Key_Space);
+        QTest::keyClick(&shown, Qt::Key_Tab);
+        focused << shown.focusWidget()->objectName();
+        QTest::keyClick(shown.focusWidget(), Qt::Key_Return);
+    });
+    box.HomePageLabel->setObjectName(QStringLiteral("home"));
+    box.MailLabel->setObjectName(QStringLiteral("mail"));
+    box.OKButton->setObjectName(QStringLiteral("ok"));
+    dialogs.ShowModal(box);
+    EXPECT_EQ(focused, (QStringList{QStringLiteral("home"), QStringLiteral("mail"), QStringLiteral("ok")}));
+    EXPECT_EQ(Shell.Opened, (QStringList{QString::fromLatin1(DefaultHomePageURL),
+                                         QString::fromLatin1(DefaultAuthorMailURL)}));
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(dialogs.Unexpected.isEmpty());
+}
+
 TEST_F(AboutBox, LinksComeFromTheSettingsWhenSet)
 {
     {

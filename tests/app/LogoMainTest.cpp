@@ -187,6 +187,7 @@ TEST_F(MainWindow, StartState)
         EXPECT_FALSE(b.Button->icon().isNull());
     }
     EXPECT_EQ(Form->ToolBar->height(), 30);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form->OxTree)->text(QAccessible::Name), "Entries");
 
     const struct
     {

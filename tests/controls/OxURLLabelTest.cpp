@@ -3,6 +3,7 @@
 #include "platform/gui/services/Shell.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -72,6 +73,33 @@ TEST_F(OxURLLabel, DisabledLabelOpensNothing)
     Label->SetURL("mailto:author@pardolin.example.org");
     Label->GotoURL();
     EXPECT_EQ(Opened, QStringList{QStringLiteral("mailto:author@pardolin.example.org")});
+}
+
+// Enter and Space follow the link; with a modifier, or repeated by a held key, they do not.
+// The focused label shows a focus frame.
+TEST_F(OxURLLabel, KeysFollowTheFocusedLink)
+{
+    EXPECT_EQ(Label->focusPolicy(), Qt::TabFocus);
+    const QImage unfocused = Label->grab().toImage();
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    QTest::keyClick(&Window, Qt::Key_Tab);
+    ASSERT_TRUE(Label->hasFocus());
+    EXPECT_NE(Label->grab().toImage(), unfocused);
+
+    QTest::keyClick(Label, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(Label, Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(Label, Qt::Key_A);
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(Label, &repeated);
+    EXPECT_TRUE(repeated.isAccepted()); // taken, so a dialog's default button stays unpressed
+    EXPECT_TRUE(Opened.isEmpty());
+
+    QTest::keyClick(Label, Qt::Key_Return);
+    QTest::keyClick(Label, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(Label, Qt::Key_Space);
+    EXPECT_EQ(Opened.size(), 3);
+    EXPECT_EQ(Events.size(), 3);
 }
 
 } // namespace
