@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <limits>
+
 TPasswordDlg* PasswordDlg = nullptr;
 
 TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent), FDialogs(Dialogs)
@@ -30,6 +32,9 @@ TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent)
     passwordLabel->setBuddy(Password);
     ConfLabel->setBuddy(ConfPassword);
     for (QLineEdit* edit : {Password, ConfPassword}) {
+        // Not cut at 32767 characters: a longer password (pasted, or set by the command-line
+        // companion) must open the document it enciphered.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         // The desktop must not keep what is typed here.
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
         edit->setContextMenuPolicy(Qt::NoContextMenu);

@@ -518,9 +518,16 @@ TEST_F(PasswordDlg, MaskedFieldsLayoutAndConfirmationPair)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.Password)->text(QAccessible::Name), "Enter password:");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.ConfPassword)->text(QAccessible::Name), "Confirm password:");
     ExpectNothingClipped(&dlg);
+    // A pasted password longer than an edit's usual 32767 characters is taken whole: cut
+    // short, it would not open the document it enciphered.
+    const QString longPassword(40000, QLatin1Char('p'));
     for (QLineEdit* edit : {dlg.Password, dlg.ConfPassword}) {
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), '*');
+        QGuiApplication::clipboard()->setText(longPassword);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text().size(), longPassword.size());
+        edit->clear();
     }
 
     // Opening: the confirmation is hidden, the password has the focus, OK takes it.
