@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -184,6 +185,8 @@ void TCustomOxTree::EditItem(TOxTreeItem* Item, std::int32_t SectionIndex)
         edit->setFrame(false);
         edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(text); padding: 0px; }"));
         edit->setValidator(new TAnsiValidator(edit));
+        // Not cut at the edit's usual 32767 characters.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setGeometry(0, 0, 0, 0);
         Hook(this, edit);
         FInplaceEditor = edit;

@@ -159,6 +159,19 @@ TEST_F(TreeEdit, EnterKeepsTheTypedText)
     EXPECT_EQ(Tree->InplaceEditor(), editor);
 }
 
+// A text longer than an edit's usual 32767 characters is edited whole, not cut short.
+TEST_F(TreeEdit, ALongTextIsEditedWhole)
+{
+    const AnsiString longText(40000, 't');
+    First->SetText(longText);
+    Tree->EditItem(First, -1);
+    ASSERT_TRUE(Tree->InplaceEditorVisible());
+    Key(Qt::Key_End);
+    Type("x");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(First->Text(), longText + "x");
+}
+
 TEST_F(TreeEdit, EscapeDiscardsAndGivesTheFocusBack)
 {
     SlowSecondClick(First);
