@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 struct TButtonMap
@@ -158,6 +160,8 @@ TInputQueryDlg::TInputQueryDlg(TDialogs& Dialogs, const QString& Caption, const 
     setWindowTitle(Caption);
     PromptLabel = new QLabel(Prompt, this);
     Edit = new QLineEdit(AnsiToQString(Value), this);
+    // Not cut at the edit's usual 32767 characters when a longer name is pasted.
+    Edit->setMaxLength(std::numeric_limits<int>::max());
     Edit->selectAll();
     PromptLabel->setBuddy(Edit);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);

@@ -246,6 +246,16 @@ TEST(QtDialogs, InputBoxReturnsTypedTextOrTheDefault)
         "Caf\xe9");
     OnNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "Old"), "Old");
+
+    // A pasted name longer than an edit's usual 32767 characters is taken whole.
+    const AnsiString longName(40000, 'n');
+    OnNextModal([&longName](QWidget* modal) {
+        auto* box = qobject_cast<TInputQueryDlg*>(modal);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(longName));
+        QTest::keyClick(box->Edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box->Edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Pardolin"), QStringLiteral("Name:"), "Old"), longName);
 }
 
 // Text the document cannot store: characters the code page has no place for (typed), or a
