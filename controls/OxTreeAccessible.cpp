@@ -201,9 +201,15 @@ public:
         if (!item)
             return;
         if (Name == setFocusAction()) {
+            // Taking the focus and focusing the item run the application's handlers, which
+            // may delete items: the row is asked again after each, and the action ends when
+            // it no longer shows this item.
             Tree()->setFocus(Qt::OtherFocusReason);
+            if (Item() != item)
+                return;
             Tree()->SetItemFocused(item);
-            Tree()->EnsureVisible(item);
+            if (Item() == item && Tree()->ItemFocused() == item)
+                Tree()->EnsureVisible(item);
         } else if (Name == toggleAction() && item->HasChildren()) {
             if (item->Expanded())
                 item->Collapse(false);

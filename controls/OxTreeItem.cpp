@@ -185,10 +185,12 @@ void TOxTreeItem::ColumnTextChanged()
         FTree->SortSection() < FTree->SectionCount() && FParentItem)
         FParentItem->Sort(false);
     RedrawItem(true);
-    if (FTree->IsUpdating())
+    if (FTree->IsUpdating()) {
         FTree->UpdatePending = true;
-    else
+    } else {
         FTree->Update();
+        FTree->AccessibilityChanged(); // the row's description
+    }
 }
 
 void TOxTreeItem::SetState(std::int32_t Index, bool Value)

@@ -212,12 +212,17 @@ TEST_F(TreeAccessible, FocusMovesAndExpansionAreAnnounced)
     EXPECT_FALSE(states[0].Expanded);
     EXPECT_TRUE(Sent(QAccessible::Focus).empty());
 
-    // A new text of the focused row is told as a change of its name.
+    // A new text of the focused row is told as a change of its name, a new column text as a
+    // change of its description.
     Events.clear();
     Mail->SetText("Post");
     std::vector<TSentEvent> names = Sent(QAccessible::NameChanged);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].Name, "Post");
+    Events.clear();
+    Mail->ColumnText().Add("postmaster");
+    ASSERT_EQ(Sent(QAccessible::DescriptionChanged).size(), 1u);
+    EXPECT_EQ(Sent(QAccessible::DescriptionChanged)[0].Name, "Post");
 
     // Coming back to the tree tells the focused row again.
     Tree->clearFocus();
@@ -236,4 +241,28 @@ TEST_F(TreeAccessible, SetFocusActionFocusesTheRow)
     EXPECT_EQ(Tree->ItemFocused(), Webmail);
     EXPECT_TRUE(webmail->state().focused);
     EXPECT_TRUE(webmail->state().selected);
+}
+
+// The action's handlers (taking the focus, the item's focus) may delete the item it was for:
+// the action then ends, touching nothing of it.
+TEST_F(TreeAccessible, SetFocusActionEndsWhenAHandlerDeletesItsItem)
+{
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    Tree->SetItemFocused(Bank);
+    Tree->OnItemFocused = [this](TCustomOxTree* Sender) {
+        if (Sender->ItemFocused() == Webmail) {
+            Sender->Items()->DeleteItem(Webmail);
+            Webmail = nullptr;
+        }
+    };
+    TreeInterface()->child(3)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(Webmail, nullptr);
+    EXPECT_EQ(ChildNames(), QStringList({"", "Bank", "Mail"}));
+
+    Tree->OnItemFocused = nullptr;
+    Tree->clearFocus();
+    Tree->OnEnter = [](TCustomOxTree* Sender) { Sender->Items()->Clear(); };
+    TreeInterface()->child(2)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(Tree->Items()->Count(), 0);
+    EXPECT_EQ(Tree->ItemFocused(), nullptr);
 }
