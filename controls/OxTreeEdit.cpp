@@ -218,6 +218,8 @@ void TCustomOxTree::EditItem(TOxTreeItem* Item, std::int32_t SectionIndex)
 
     const std::int32_t fontHeight = std::abs(FFont.Height());
     if (edit) {
+        // A masked column shows "******" for its texts; its editor masks them too.
+        edit->setEchoMode(!mainText && section->Password ? QLineEdit::Password : QLineEdit::Normal);
         edit->setGeometry(left, row.Top, width, fontHeight + 2);
         edit->setText(AnsiToQString(text));
         edit->setModified(false);

@@ -295,6 +295,15 @@ TEST_F(TreeEdit, DoubleClickEditsAnEditableColumnAndPadsItsTexts)
     Tree->HeaderSections().Item(1)->SetEditable(true);
     Tree->EditItem(Second, 1);
     EXPECT_EQ(Edit()->text(), "one");
+    EXPECT_EQ(Edit()->echoMode(), QLineEdit::Normal);
+
+    // A masked column's text stays masked while it is edited.
+    Tree->HeaderSections().Item(1)->Password = true;
+    Tree->EditItem(Second, 1);
+    EXPECT_EQ(Edit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Edit()->text(), "one");
+    Tree->EditItem(Second, 0);
+    EXPECT_EQ(Edit()->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(TreeEdit, ColumnLeftOfTheMainColumnUsesItsOwnEntry)
