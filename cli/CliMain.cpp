@@ -31,6 +31,7 @@ const char* const Usage = "usage: pardolin-cli list FILE [options]\n"
                           "       pardolin-cli import INPUT --format json|csv --output FILE [options]\n"
                           "       pardolin-cli passwd FILE [options]\n"
                           "       pardolin-cli verify FILE [options]\n"
+                          "       pardolin-cli --help | --version\n"
                           "options: --codepage NAME (default windows-1252)\n"
                           "         --password-stdin (the password as the first line of standard input; for\n"
                           "           import the new password; for passwd the old, then the new one)\n";
@@ -55,17 +56,21 @@ struct TOptions
     throw ECliError("\"" + FileName + "\": " + Reason, 1);
 }
 
-// --help or -h as an option, or help as the command. An option's value and a file
-// name are never taken for it: "verify help" verifies the file help.
-bool AsksForHelp(int argc, char** argv)
+enum class TInfo { None, Help, Version };
+
+// --help or -h as an option, or help as the command; or --version. An option's value
+// and a file name are never taken for either: "verify help" verifies the file help.
+TInfo AskedForInfo(int argc, char** argv)
 {
     bool command = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--")
-            return command && i + 1 < argc && std::string(argv[i + 1]) == "help";
+            return command && i + 1 < argc && std::string(argv[i + 1]) == "help" ? TInfo::Help : TInfo::None;
         if (arg == "--help" || arg == "-h")
-            return true;
+            return TInfo::Help;
+        if (arg == "--version")
+            return TInfo::Version;
         if (arg == "--format" || arg == "--output" || arg == "--codepage") {
             ++i; // its value
             continue;
@@ -73,10 +78,10 @@ bool AsksForHelp(int argc, char** argv)
         if (arg.size() > 1 && arg[0] == '-')
             continue;
         if (command && arg == "help")
-            return true;
+            return TInfo::Help;
         command = false;
     }
-    return false;
+    return TInfo::None;
 }
 
 TOptions ParseArguments(int argc, char** argv)
@@ -393,9 +398,15 @@ int Verify(const TOptions& O, TPasswords& Passwords)
 int RunCli(int argc, char** argv)
 {
     try {
-        if (AsksForHelp(argc, argv)) {
+        switch (AskedForInfo(argc, argv)) {
+        case TInfo::Help:
             WriteAll(STDOUT_FILENO, Usage, "standard output");
             return 0;
+        case TInfo::Version:
+            WriteAll(STDOUT_FILENO, std::string("pardolin-cli ") + PARDOLIN_VERSION + "\n", "standard output");
+            return 0;
+        case TInfo::None:
+            break;
         }
         const TOptions options = ParseArguments(argc, argv);
         if (!SetAnsiCodePage(QString::fromLocal8Bit(options.codepage.c_str())))

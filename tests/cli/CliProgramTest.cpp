@@ -20,6 +20,7 @@
 #include <malloc.h>
 #include <new>
 #include <poll.h>
+#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -379,7 +380,7 @@ TEST_F(CliProgram, StandardOutputThatTakesNothingIsAFailure)
     // A full disk behind standard output: what the command had to say is lost, so it fails.
     const std::string doc = Path("doc.pdl");
     for (const std::string& command :
-         std::vector<std::string>{"--help", "verify " + doc, "list " + doc, "export " + doc + " --format json"}) {
+         std::vector<std::string>{"--help", "--version", "verify " + doc, "list " + doc, "export " + doc + " --format json"}) {
         SCOPED_TRACE(command);
         const std::string err = Path("err.txt");
         const std::string line = "printf 's3cret\\n' | " + std::string(PARDOLIN_CLI) + " " + command +
@@ -546,6 +547,11 @@ TEST_F(CliProgram, HelpIsAskedForOnlyAsAnOptionOrAsTheCommand)
         const Result r = RunCli(args, "");
         EXPECT_EQ(r.code, 0) << args.back();
         EXPECT_NE(r.out.find("usage: pardolin-cli"), std::string::npos) << args.back();
+    }
+    for (const auto& args : {std::vector<std::string>{"--version"}, {"verify", Path("doc.pdl"), "--version"}}) {
+        const Result r = RunCli(args, "");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("pardolin-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
     }
 
     // Files and option values that are spelt like a request for help are still files.
