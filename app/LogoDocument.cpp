@@ -6,6 +6,7 @@
 #include "app/LogoStrs.h"
 #include "app/frmPassword.h"
 #include "platform/core/Wipe.h"
+#include "platform/gui/SecretText.h"
 #include "platform/gui/services/MRUManager.h"
 #include "store/DocumentFile.h"
 #include "store/RecordStream.h"
@@ -48,7 +49,7 @@ AnsiString FieldText(const QLineEdit* Field)
 // in its undo history; setting the text drops that history.
 void EmptyField(QLineEdit* Field)
 {
-    Field->setText(QString());
+    SetSecretText(Field, QString());
 }
 
 // Wipes the password when it goes out of scope, also when an exception passes.

@@ -1,6 +1,7 @@
 #include "app/frmPassword.h"
 
 #include "app/FormTools.h"
+#include "platform/gui/SecretText.h"
 #include "platform/gui/services/Dialogs.h"
 
 #include <QGuiApplication>
@@ -21,11 +22,11 @@ TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent)
     setFont(FormFont("MS Sans Serif", -11));
 
     QLabel* passwordLabel = PlaceLabel(this, QStringLiteral("Enter password:"), 8, 9);
-    Password = new QLineEdit(this);
+    Password = new TSecretLineEdit(this);
     Password->setGeometry(8, 27, 217, 21);
     Password->setEchoMode(QLineEdit::Password);
     ConfLabel = PlaceLabel(this, QStringLiteral("Confirm password:"), 8, 57);
-    ConfPassword = new QLineEdit(this);
+    ConfPassword = new TSecretLineEdit(this);
     ConfPassword->setGeometry(8, 75, 217, 21);
     ConfPassword->setEchoMode(QLineEdit::Password);
     // The labels name their fields for assistive technology.

@@ -1,6 +1,7 @@
 #include "app/frmRecProp.h"
 
 #include "app/FormTools.h"
+#include "platform/gui/SecretText.h"
 #include "platform/gui/services/Dialogs.h"
 #include "platform/gui/services/Shell.h"
 
@@ -18,9 +19,9 @@
 
 namespace {
 
-QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width)
+QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width, QLineEdit* Edit = nullptr)
 {
-    auto* edit = new QLineEdit(Parent);
+    QLineEdit* edit = Edit ? Edit : new QLineEdit(Parent);
     // An edit takes 32767 characters unless told otherwise: a longer stored text would be cut
     // short by OK even when nobody touched it.
     edit->setMaxLength(std::numeric_limits<int>::max());
@@ -74,7 +75,7 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
     UNameEdit = PlaceEdit(Panel, QStringLiteral("User name:"), 64, 281);
     AcctEdit = PlaceEdit(Panel, QStringLiteral("Account #:"), 88, 281);
     // The password is masked until asked for, like the view's password column.
-    PswEdit = PlaceEdit(Panel, QStringLiteral("Password:"), 112, 225);
+    PswEdit = PlaceEdit(Panel, QStringLiteral("Password:"), 112, 225, new TSecretLineEdit(Panel));
     PswEdit->setEchoMode(QLineEdit::Password);
     InfoMemo = new QPlainTextEdit(Panel);
     InfoMemo->setGeometry(104, 136, 281, 65);
@@ -119,7 +120,7 @@ void TRecPropsForm::LoadFromEntry()
     URLEdit->setText(AnsiToQString(Entry->URL));
     UNameEdit->setText(AnsiToQString(Entry->UserName));
     AcctEdit->setText(AnsiToQString(Entry->Account));
-    PswEdit->setText(AnsiToQString(Entry->Password));
+    SetSecretText(PswEdit, AnsiToQString(Entry->Password));
     FPswSteps = QStringList{PswEdit->text()};
     FPswStep = 0;
     InfoMemo->setPlainText(EntryTextToMemo(Entry->Info));
@@ -164,13 +165,13 @@ void TRecPropsForm::PswEdited(const QString& Text)
 void TRecPropsForm::PswUndo()
 {
     if (FPswStep > 0)
-        PswEdit->setText(FPswSteps[--FPswStep]);
+        SetSecretText(PswEdit, FPswSteps[--FPswStep]);
 }
 
 void TRecPropsForm::PswRedo()
 {
     if (FPswStep + 1 < FPswSteps.size())
-        PswEdit->setText(FPswSteps[++FPswStep]);
+        SetSecretText(PswEdit, FPswSteps[++FPswStep]);
 }
 
 bool TRecPropsForm::eventFilter(QObject* Watched, QEvent* Event)
@@ -200,6 +201,7 @@ bool TRecPropsForm::eventFilter(QObject* Watched, QEvent* Event)
             }
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        GuardSecretTextWhileAlive(menu);
         menu->popup(static_cast<QContextMenuEvent*>(Event)->globalPos());
         return true;
     }

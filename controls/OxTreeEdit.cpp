@@ -2,6 +2,7 @@
 // focus handlers, and the end of an edit that writes the text back or discards it.
 
 #include "controls/OxTree.h"
+#include "platform/gui/SecretText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -180,7 +181,7 @@ void TCustomOxTree::EditItem(TOxTreeItem* Item, std::int32_t SectionIndex)
             if (FEditedItem != Item || FInplaceEditor)
                 return;
         }
-        edit = new QLineEdit(viewport());
+        edit = new TSecretLineEdit(viewport());
         edit->hide();
         edit->setFrame(false);
         edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(text); padding: 0px; }"));
@@ -221,7 +222,7 @@ void TCustomOxTree::EditItem(TOxTreeItem* Item, std::int32_t SectionIndex)
         // A masked column shows "******" for its texts; its editor masks them too.
         edit->setEchoMode(!mainText && section->Password ? QLineEdit::Password : QLineEdit::Normal);
         edit->setGeometry(left, row.Top, width, fontHeight + 2);
-        edit->setText(AnsiToQString(text));
+        SetSecretText(edit, AnsiToQString(text));
         edit->setModified(false);
         edit->selectAll();
         edit->show();

@@ -496,6 +496,55 @@ TEST_F(RecPropsForm, PasswordIsMaskedUntilShown)
     EXPECT_FALSE(form.ShowPswBtn->isChecked());
 }
 
+// Whether assistive technology's notices pass through a handler (the secret-text guard's)
+// each time Edit's text changes.
+class TGuardWatch
+{
+public:
+    explicit TGuardWatch(QLineEdit* Edit)
+    {
+        QObject::connect(Edit, &QLineEdit::textChanged, [this] {
+            const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+            QAccessible::installUpdateHandler(handler);
+            Guarded.push_back(handler != nullptr);
+        });
+    }
+    std::vector<bool> Guarded;
+};
+
+// Every change of a masked password's text (filled in, typed, undone from the keyboard or the
+// menu) reaches assistive technology masked.
+TEST_F(RecPropsForm, MaskedPasswordChangesOnlyUnderTheSecretTextGuard)
+{
+    TEntryRec entry = SampleRecord();
+    TRecPropsForm form(Dialogs);
+    TGuardWatch watch(form.PswEdit);
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    form.show();
+    form.PswEdit->setFocus();
+    QTest::keyClicks(form.PswEdit, QStringLiteral("x"));
+    QTest::keyClick(form.PswEdit, Qt::Key_Z, Qt::ControlModifier);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), form.PswEdit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form.PswEdit, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("&Redo")))
+            action->trigger();
+    menu->close();
+    EXPECT_EQ(form.PswEdit->text(), QStringLiteral("s3cr\u00e9tx"));
+    EXPECT_EQ(watch.Guarded, (std::vector<bool>{true, true, true, true}));
+
+    TPasswordDlg dlg(Dialogs);
+    TGuardWatch password(dlg.Password), confirmation(dlg.ConfPassword);
+    dlg.show();
+    QTest::keyClicks(dlg.Password, QStringLiteral("ab"));
+    QTest::keyClicks(dlg.ConfPassword, QStringLiteral("c"));
+    EXPECT_EQ(password.Guarded, (std::vector<bool>{true, true}));
+    EXPECT_EQ(confirmation.Guarded, (std::vector<bool>{true}));
+}
+
 class PasswordDlg : public testing::Test
 {
 protected:
