@@ -9,6 +9,7 @@
 #include "platform/gui/services/MRUManager.h"
 #include "platform/gui/services/Registry.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -63,7 +64,14 @@ void TLogoAppForm::FreeEntry(TOxMTree* Sender, TOxMTreeItem*, void* Data)
 
 void TLogoAppForm::SetCaption()
 {
-    setWindowTitle(QStringLiteral("Pardolin - ") + FileName);
+    const QString caption = QStringLiteral("Pardolin - ") + FileName;
+    if (caption == windowTitle())
+        return;
+    setWindowTitle(caption);
+    // Qt tells assistive technology nothing of a new title: a screen reader would go on naming
+    // the document that was open before.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TLogoAppForm::ReadFolders()
