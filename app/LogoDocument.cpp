@@ -148,7 +148,8 @@ bool TLogoAppForm::SaveDocument(const QString& AFileName)
             return false;
         }
         TPasswordText confirmed;
-        password.Text = FieldText(dialog.Password);
+        // A try that did not match is wiped, not merely replaced.
+        AssignSecret(password.Text, FieldText(dialog.Password));
         confirmed.Text = FieldText(dialog.ConfPassword);
         if (password.Text != confirmed.Text) {
             FDialogs.MessageBox(

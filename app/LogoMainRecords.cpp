@@ -5,6 +5,7 @@
 #include "app/LogoStrs.h"
 #include "app/OxDragObject.h"
 #include "app/frmRecProp.h"
+#include "platform/core/Wipe.h"
 
 #include <QAction>
 #include <QMenu>
@@ -122,14 +123,16 @@ bool TLogoAppForm::EditEntry()
     if (entry == nullptr)
         return false;
     if (entry->IsFolder) {
-        const AnsiString name = FDialogs.InputBox(QString::fromLatin1(SAppCaption),
-                                                  QString::fromLatin1(SEnterFolderName), entry->SiteName);
-        if (name == entry->SiteName)
-            return false;
-        Modified = true;
-        CurrentItem->SetText(name);
-        entry->SiteName = name;
-        return true;
+        AnsiString name = FDialogs.InputBox(QString::fromLatin1(SAppCaption),
+                                            QString::fromLatin1(SEnterFolderName), entry->SiteName);
+        const bool changed = name != entry->SiteName;
+        if (changed) {
+            Modified = true;
+            CurrentItem->SetText(name);
+            AssignSecret(entry->SiteName, name);
+        }
+        SecureWipe(name);
+        return changed;
     }
     TRecPropsForm form(FDialogs, this);
     form.Entry = entry;

@@ -1,6 +1,7 @@
 #include "app/frmRecProp.h"
 
 #include "app/FormTools.h"
+#include "platform/core/Wipe.h"
 #include "platform/gui/SecretText.h"
 #include "platform/gui/services/Dialogs.h"
 #include "platform/gui/services/Shell.h"
@@ -114,6 +115,12 @@ TRecPropsForm::TRecPropsForm(TDialogs& Dialogs, QWidget* Owner) : QDialog(Owner)
     URLEditChange();
 }
 
+TRecPropsForm::~TRecPropsForm()
+{
+    SecureWipe(FLoadedInfo);
+    WipePswSteps(0);
+}
+
 void TRecPropsForm::LoadFromEntry()
 {
     SiteNameEdit->setText(AnsiToQString(Entry->SiteName));
@@ -121,10 +128,11 @@ void TRecPropsForm::LoadFromEntry()
     UNameEdit->setText(AnsiToQString(Entry->UserName));
     AcctEdit->setText(AnsiToQString(Entry->Account));
     SetSecretText(PswEdit, AnsiToQString(Entry->Password));
+    WipePswSteps(0);
     FPswSteps = QStringList{PswEdit->text()};
     FPswStep = 0;
     InfoMemo->setPlainText(EntryTextToMemo(Entry->Info));
-    FLoadedInfo = Entry->Info;
+    AssignSecret(FLoadedInfo, Entry->Info);
     FShownInfo = MemoText(InfoMemo);
     ShowPswBtn->setChecked(false);
     URLEditChange(); // also when the address was already the text shown
@@ -132,14 +140,14 @@ void TRecPropsForm::LoadFromEntry()
 
 void TRecPropsForm::SaveToEntry()
 {
-    Entry->SiteName = QStringToAnsi(SiteNameEdit->text());
-    Entry->URL = QStringToAnsi(URLEdit->text());
-    Entry->UserName = QStringToAnsi(UNameEdit->text());
-    Entry->Account = QStringToAnsi(AcctEdit->text());
-    Entry->Password = QStringToAnsi(PswEdit->text());
+    AssignSecret(Entry->SiteName, QStringToAnsi(SiteNameEdit->text()));
+    AssignSecret(Entry->URL, QStringToAnsi(URLEdit->text()));
+    AssignSecret(Entry->UserName, QStringToAnsi(UNameEdit->text()));
+    AssignSecret(Entry->Account, QStringToAnsi(AcctEdit->text()));
+    AssignSecret(Entry->Password, QStringToAnsi(PswEdit->text()));
     const QString info = MemoText(InfoMemo);
     // A lone CR or LF, or CR CR LF, stays as it was stored unless the text was changed.
-    Entry->Info = info == FShownInfo ? FLoadedInfo : MemoToEntryText(info);
+    AssignSecret(Entry->Info, info == FShownInfo ? FLoadedInfo : MemoToEntryText(info));
 }
 
 void TRecPropsForm::URLEditChange()
@@ -157,9 +165,16 @@ void TRecPropsForm::GoBtnClick()
 // unmasking it even for a moment would hand the text to input methods and screen readers.
 void TRecPropsForm::PswEdited(const QString& Text)
 {
+    WipePswSteps(FPswStep + 1); // the steps undone are gone for good
     FPswSteps.resize(FPswStep + 1);
     FPswSteps.append(Text);
     ++FPswStep;
+}
+
+void TRecPropsForm::WipePswSteps(qsizetype From)
+{
+    for (qsizetype i = From; i < FPswSteps.size(); ++i)
+        WipeUnsharedText(FPswSteps[i]);
 }
 
 void TRecPropsForm::PswUndo()

@@ -18,6 +18,8 @@ class TRecPropsForm : public QDialog
 public:
     // Dialogs reports text that the document's code page cannot hold.
     explicit TRecPropsForm(TDialogs& Dialogs, QWidget* Owner = nullptr);
+    // The copies of the entry's texts it keeps are wiped.
+    ~TRecPropsForm() override;
 
     // The entry being edited; the dialog does not own it.
     TEntryRec* Entry = nullptr;
@@ -58,6 +60,8 @@ private:
     QStringList FPswSteps;
     qsizetype FPswStep = 0;
     void PswEdited(const QString& Text);
+    // Wipes the steps from From on that no edit shares any more.
+    void WipePswSteps(qsizetype From);
     void PswUndo();
     void PswRedo();
 };

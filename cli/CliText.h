@@ -12,21 +12,6 @@
 #include <string>
 #include <string_view>
 
-// Wipes every buffer it releases, also the ones a growing string leaves behind.
-template <class T> struct TWipingAllocator
-{
-    using value_type = T;
-    TWipingAllocator() = default;
-    template <class U> TWipingAllocator(const TWipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t N) { return std::allocator<T>().allocate(N); }
-    void deallocate(T* P, std::size_t N) noexcept
-    {
-        SecureWipe(P, N * sizeof(T));
-        std::allocator<T>().deallocate(P, N);
-    }
-    template <class U> bool operator==(const TWipingAllocator<U>&) const noexcept { return true; }
-};
-
 // Text that may hold passwords: exports, imports, the lines of a listing.
 using SecretString = std::basic_string<char, std::char_traits<char>, TWipingAllocator<char>>;
 

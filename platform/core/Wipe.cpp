@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <utility>
+
 void SecureWipe(void* data, std::size_t size) noexcept
 {
     if (data != nullptr && size > 0)
@@ -12,4 +14,11 @@ void SecureWipe(std::string& text) noexcept
 {
     SecureWipe(text.data(), text.capacity());
     text.clear();
+}
+
+void AssignSecret(std::string& Field, std::string Value) noexcept
+{
+    SecureWipe(Field);
+    Field = std::move(Value);
+    SecureWipe(Value); // a short text was copied, and its bytes are still here
 }

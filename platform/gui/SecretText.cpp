@@ -1,5 +1,7 @@
 #include "platform/gui/SecretText.h"
 
+#include "platform/core/Wipe.h"
+
 #include <QAccessible>
 #include <QStyle>
 
@@ -107,6 +109,15 @@ void SetSecretText(QLineEdit* Edit, const QString& Text)
 {
     TSecretTextGuard guard;
     Edit->setText(Text);
+}
+
+void WipeUnsharedText(QString& Text) noexcept
+{
+    // A literal's text has no holder to count and is never written.
+    if (Text.isDetached() && Text.capacity() > 0) {
+        QChar* start = Text.data() - Text.data_ptr().freeSpaceAtBegin();
+        SecureWipe(start, std::size_t(Text.capacity()) * sizeof(QChar));
+    }
 }
 
 namespace {

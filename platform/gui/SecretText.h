@@ -37,6 +37,10 @@ protected:
 // Edit->setText(Text) under the guard.
 void SetSecretText(QLineEdit* Edit, const QString& Text);
 
+// Zeroes Text's buffer when no other string shares it (a shared text belongs to its other
+// holders too, an edit's own text for one); Text keeps its length.
+void WipeUnsharedText(QString& Text) noexcept;
+
 // A guard that lasts as long as Owner: for an edit's pop-up menu, whose actions change the
 // text after the menu has closed.
 void GuardSecretTextWhileAlive(QObject* Owner);

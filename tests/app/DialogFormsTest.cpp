@@ -8,6 +8,8 @@
 #include "platform/gui/services/TempSettings.h"
 #include "platform/gui/services/TestDialogs.h"
 #include "platform/gui/services/TypeText.h"
+#include "platform/gui/SecretText.h"
+#include "support/FreedSecrets.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -494,6 +496,27 @@ TEST_F(RecPropsForm, PasswordIsMaskedUntilShown)
     form.LoadFromEntry(); // a new filling masks it again
     EXPECT_EQ(form.PswEdit->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(form.ShowPswBtn->isChecked());
+}
+
+// The texts OK replaces, and the dialog's own copy of the notes, are wiped before they are freed.
+TEST_F(RecPropsForm, TextsItReplacesOrKeepsAreWipedBeforeTheyAreFreed)
+{
+    TEntryRec entry = SampleRecord();
+    entry.Password = "old-SECRET-MARK-password";
+    entry.Info = "notes with a SECRET-MARK-of their own";
+    {
+        const TFreedSecretWatch watch("SECRET-MARK-");
+        {
+            TRecPropsForm form(Dialogs);
+            form.Entry = &entry;
+            form.LoadFromEntry();
+            SetSecretText(form.PswEdit, QStringLiteral("a new password, longer than the old one"));
+            form.SaveToEntry(); // the notes untouched: stored again as they were
+        }
+        EXPECT_FALSE(watch.FreedUnwiped());
+    }
+    EXPECT_EQ(entry.Password, "a new password, longer than the old one");
+    EXPECT_EQ(entry.Info, "notes with a SECRET-MARK-of their own");
 }
 
 // Whether assistive technology's notices pass through a handler (the secret-text guard's)

@@ -5,6 +5,7 @@
 
 #include "store/DocumentFile.h"
 #include "store/EntryTree.h"
+#include "support/FreedSecrets.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -306,6 +307,45 @@ TEST_F(WindowDocument, MismatchThenMatchingPasswordsSaves)
     Form->CloseBtnClick();
     Open(name, QStringLiteral("one"));
     EXPECT_EQ(ViewText(), "0 Web|||||\n");
+}
+
+TEST_F(WindowDocument, APasswordThatDidNotMatchIsWipedBeforeTheNextTry)
+{
+    AddFolder(QStringLiteral("Web"));
+    const QString name = Path("wiped-try.pdl");
+    Dialogs.AnswerFile(name);
+    AnswerPassword(QStringLiteral("first-SECRET-MARK-try"), QStringLiteral("typo"));
+    Dialogs.AnswerMessage(mrOk);
+    AnswerPassword(QStringLiteral("the second try, which matches"));
+    {
+        const TFreedSecretWatch watch("SECRET-MARK-");
+        Form->FileSaveAs();
+        EXPECT_FALSE(watch.FreedUnwiped());
+    }
+    EXPECT_FALSE(Form->Modified);
+}
+
+// Every text of a document, long or short (a short one is kept inside its string, wherever that
+// string lies), is wiped before its memory is freed: by saving, closing and opening it again.
+TEST_F(WindowDocument, ADocumentLeavesNoTextOfItsInFreedMemory)
+{
+    const QString name = Path("no-trace.pdl");
+    {
+        const TFreedSecretWatch watch("SECRET-MARK-");
+        TOxTreeItem* folder = AddFolder(QStringLiteral("folder SECRET-MARK- named at length"));
+        AddFolder(QStringLiteral("fSECRET-MARK-"), folder);
+        for (int i = 0; i < 20; ++i) // enough to grow every list a few times
+            AddRecord({QStringLiteral("site SECRET-MARK-%1, long").arg(i), QStringLiteral("uSECRET-MARK-"),
+                       QStringLiteral("n%1SECRET-MARK-").arg(i % 10), QStringLiteral("account SECRET-MARK- 12345"),
+                       QStringLiteral("pSECRET-MARK-"), QStringLiteral("notes\nSECRET-MARK- over two lines")},
+                      i % 2 == 0 ? folder : nullptr);
+        SaveAs(name, QStringLiteral("a password"));
+        Form->CloseBtnClick();
+        Open(name, QStringLiteral("a password"));
+        EXPECT_EQ(Form->RecordTree.Count(), 22);
+        Form->CloseBtnClick();
+        EXPECT_FALSE(watch.FreedUnwiped());
+    }
 }
 
 TEST_F(WindowDocument, EmptyPasswordAsksBeforeSavingUnencrypted)

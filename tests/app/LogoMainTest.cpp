@@ -10,6 +10,7 @@
 #include "platform/gui/services/Registry.h"
 #include "platform/gui/services/TempSettings.h"
 #include "platform/gui/services/TestDialogs.h"
+#include "support/FreedSecrets.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -486,6 +487,18 @@ TEST_F(MainWindow, RenamingAFolder)
     EXPECT_EQ(folder->Text(), "");
     EXPECT_EQ(TLogoAppForm::EntryOf(folder)->SiteName, "");
     EXPECT_EQ(Dialogs.Asked.back().Default, "Banks");
+}
+
+TEST_F(MainWindow, RenamingAFolderWipesItsOldName)
+{
+    TOxTreeItem* folder = AddFolder("old-SECRET-MARK-name");
+    {
+        const TFreedSecretWatch watch("SECRET-MARK-");
+        Dialogs.AnswerInput(QStringLiteral("a new name, longer than the old one was"));
+        Form->PropItemClick();
+        EXPECT_FALSE(watch.FreedUnwiped());
+    }
+    EXPECT_EQ(TLogoAppForm::EntryOf(folder)->SiteName, "a new name, longer than the old one was");
 }
 
 TEST_F(MainWindow, EditingARecordShowsItsColumnsAndCancelChangesNothing)

@@ -5,6 +5,7 @@
 #include "cli/CliMain.h"
 #include "store/DocumentFile.h"
 #include "store/EntryTree.h"
+#include "support/FreedSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <malloc.h>
-#include <new>
 #include <poll.h>
 #include <regex>
 #include <string>
@@ -28,34 +27,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
-
-// Memory the program gives back is looked at for a secret that should have been wiped
-// first (the standard library's blocks; the program wipes its own before freeing).
-namespace {
-const char* volatile WatchedSecret = nullptr;
-volatile bool SecretFreedUnwiped = false;
-} // namespace
-
-void* operator new(std::size_t Size)
-{
-    if (void* p = std::malloc(Size == 0 ? 1 : Size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* P) noexcept
-{
-    const char* secret = WatchedSecret;
-    if (P != nullptr && secret != nullptr &&
-        memmem(P, malloc_usable_size(P), secret, std::strlen(secret)) != nullptr)
-        SecretFreedUnwiped = true;
-    std::free(P);
-}
-
-void operator delete(void* P, std::size_t) noexcept
-{
-    operator delete(P);
-}
 
 namespace {
 
@@ -639,10 +610,9 @@ TEST_F(CliProgram, TypedPasswordsAreWipedBeforeTheirMemoryIsFreed)
         std::string args[] = {"pardolin-cli", "import", json, "--format", "json", "--output", target};
         char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
                         args[4].data(), args[5].data(), args[6].data(), nullptr};
-        WatchedSecret = "battery-staple-0"; // a piece of typed[] the test itself never holds
+        const TFreedSecretWatch watch("battery-staple-0"); // a piece of typed[] the test never holds
         const int code = ::RunCli(7, argv);
-        WatchedSecret = nullptr;
-        _exit(code != 0 ? 10 + code : SecretFreedUnwiped ? 3 : 0);
+        _exit(code != 0 ? 10 + code : watch.FreedUnwiped() ? 3 : 0);
     }
     std::string seen;
     for (const char* prompt : {"New password for", "Repeat the new password"}) {
@@ -677,10 +647,9 @@ TEST_F(CliProgram, APasswordTheCodePageCannotHoldIsWipedBeforeItIsRefused)
                               "json",         "--output", target, "--password-stdin"};
         char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
                         args[5].data(), args[6].data(), args[7].data(), nullptr};
-        WatchedSecret = "SECRETPASSWORD-x";
+        const TFreedSecretWatch watch("SECRETPASSWORD-x");
         const int code = ::RunCli(8, argv);
-        WatchedSecret = nullptr;
-        _exit(SecretFreedUnwiped ? 3 : code);
+        _exit(watch.FreedUnwiped() ? 3 : code);
     }
     close(in[0]);
     int status = 0;

@@ -1,4 +1,5 @@
 #include "platform/gui/services/Dialogs.h"
+#include "platform/core/Wipe.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -13,8 +14,10 @@ TModalResult ModalResultOf(int DialogResult)
 AnsiString TDialogs::InputBox(const QString& Caption, const QString& Prompt, const AnsiString& Default)
 {
     AnsiString value = Default;
-    if (!InputQuery(Caption, Prompt, value))
+    if (!InputQuery(Caption, Prompt, value)) {
+        SecureWipe(value); // a copy of Default
         return Default;
+    }
     return value;
 }
 

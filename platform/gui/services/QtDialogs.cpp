@@ -1,4 +1,5 @@
 #include "platform/gui/services/QtDialogs.h"
+#include "platform/core/Wipe.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -85,7 +86,7 @@ bool TQtDialogs::InputQuery(const QString& Caption, const QString& Prompt, AnsiS
     TInputQueryDlg dialog(*this, Caption, Prompt, Value, FParent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    Value = dialog.Value();
+    AssignSecret(Value, dialog.Value());
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/gui/services/TestDialogs.h"
+#include "platform/core/Wipe.h"
 
 #include <QDialog>
 #include <QMetaObject>
@@ -70,14 +71,14 @@ bool TTestDialogs::InputQuery(const QString& Caption, const QString& Prompt, Ans
     asked.Caption = Caption;
     asked.Prompt = Prompt;
     asked.Default = Value;
-    Asked.push_back(asked);
+    Asked.push_back(std::move(asked)); // the copy it keeps is the only one left unwiped
     const auto answer = Next(kInput, Prompt);
     if (!answer || !answer->Text)
         return false;
     if (RefuseUnencodable(*this, Caption, nullptr, QStringLiteral("The text"), *answer->Text) ||
         RefuseZeroCharacter(*this, Caption, nullptr, QStringLiteral("The text"), *answer->Text))
         return false;
-    Value = QStringToAnsi(*answer->Text);
+    AssignSecret(Value, QStringToAnsi(*answer->Text));
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -117,3 +118,27 @@ TEST_F(SecretText, SecretEditTypesAndTakesTextUnderTheGuard)
 }
 
 } // namespace
+
+// A text only one string holds is zeroed whole, spare room included; a text another string
+// shares, and a literal, are left to their holders.
+TEST(WipeUnsharedText, ZeroesOnlyATextNoOtherStringHolds)
+{
+    QString sole = QStringLiteral("first secret");
+    sole.reserve(64);
+    sole.append(QStringLiteral(" and more"));
+    sole.remove(0, 6); // the text no longer starts where the buffer does
+    WipeUnsharedText(sole);
+    EXPECT_EQ(sole, QString(15, QChar(0)));
+    const QChar* start = sole.constData() - sole.data_ptr().freeSpaceAtBegin();
+    EXPECT_TRUE(std::all_of(start, start + sole.capacity(), [](QChar c) { return c.isNull(); }));
+
+    QString held = QString::fromLatin1("shared secret");
+    QString holder = held;
+    WipeUnsharedText(held);
+    EXPECT_EQ(holder, QStringLiteral("shared secret"));
+    EXPECT_EQ(held, QStringLiteral("shared secret"));
+
+    QString literal = QStringLiteral("literal");
+    WipeUnsharedText(literal);
+    EXPECT_EQ(literal, QStringLiteral("literal"));
+}
