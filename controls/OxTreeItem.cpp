@@ -1,4 +1,5 @@
 #include "controls/OxTree.h"
+#include "platform/core/Wipe.h"
 
 #include <memory>
 #include <vector>
@@ -9,7 +10,12 @@ TOxTreeItem::TOxTreeItem(TCustomOxTree* Tree) : FTree(Tree)
 }
 
 // The delete paths free the children first; an item frees only what it holds itself.
-TOxTreeItem::~TOxTreeItem() = default;
+// The text may be a secret (a record's site name, a folder's name); the column texts wipe
+// themselves.
+TOxTreeItem::~TOxTreeItem()
+{
+    SecureWipe(FText);
+}
 
 TOxTreeItem* TOxTreeItem::RootItem() const
 {
@@ -164,6 +170,7 @@ void TOxTreeItem::ExcludeState(std::int32_t Bit)
 
 void TOxTreeItem::SetText(const AnsiString& Value)
 {
+    SecureWipe(FText); // its buffer takes the new text when that fits, and is freed otherwise
     FText = Value;
     if (!FTree)
         return;
@@ -557,6 +564,7 @@ void TOxTreeItem::RedrawItem(bool DoCheck)
 
 void TOxTreeItem::CopyFields(const TOxTreeItem& Source)
 {
+    SecureWipe(FText);
     FText = Source.FText;
     FColumnText.Assign(Source.FColumnText);
     Data = Source.Data;

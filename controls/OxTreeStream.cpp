@@ -2,6 +2,7 @@
 
 #include "controls/OxTree.h"
 #include "platform/core/Stream.h"
+#include "platform/core/Wipe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +76,7 @@ void WriteString(TStream& Stream, const AnsiString& Text)
 // negative). Reading stores fields directly: no events, no sorting.
 std::int32_t TOxTreeItem::ReadRecordFields(TStream& Stream)
 {
-    FText = ReadString(Stream);
+    AssignSecret(FText, ReadString(Stream));
     unsigned char block[FixedBlockSize];
     Stream.ReadBuffer(block, FixedBlockSize);
     const auto state = static_cast<TItemStates>(block[0] | (block[1] << 8));

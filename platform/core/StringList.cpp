@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+TStringList::~TStringList()
+{
+    WipeAll();
+}
+
+// The list's own buffers are wiped by its allocator; each string's own buffer here.
+void TStringList::WipeAll() noexcept
+{
+    for (AnsiString& text : FStrings)
+        SecureWipe(text);
+}
+
 void TStringList::CheckIndex(std::int32_t Index) const
 {
     if (Index < 0 || Index >= Count())
@@ -32,7 +44,7 @@ void TStringList::SetStrings(std::int32_t Index, const AnsiString& S)
 {
     CheckIndex(Index);
     Changing();
-    FStrings[std::size_t(Index)] = S;
+    AssignSecret(FStrings[std::size_t(Index)], S);
     Changed();
 }
 
@@ -56,6 +68,8 @@ void TStringList::Delete(std::int32_t Index)
 {
     CheckIndex(Index);
     Changing();
+    // The strings after it move up, and the buffer of the one deleted ends in the last.
+    SecureWipe(FStrings[std::size_t(Index)]);
     FStrings.erase(FStrings.begin() + Index);
     Changed();
 }
@@ -65,6 +79,7 @@ void TStringList::Clear()
     if (FStrings.empty())
         return;
     Changing();
+    WipeAll();
     FStrings.clear();
     Changed();
 }
@@ -80,6 +95,7 @@ void TStringList::Assign(const TStringList& Source)
     if (&Source == this)
         return;
     Changing();
+    WipeAll();
     FStrings = Source.FStrings;
     Changed();
 }
@@ -112,6 +128,7 @@ AnsiString TStringList::Text() const
 void TStringList::SetText(const AnsiString& Value)
 {
     BeginUpdate();
+    WipeAll();
     FStrings.clear();
     std::size_t start = 0;
     while (start < Value.size()) {

@@ -1,7 +1,9 @@
 #pragma once
-// An ordered list of 8-bit strings that notifies its owner of every change.
+// An ordered list of 8-bit strings that notifies its owner of every change. The strings may be
+// secrets (a record's texts in a view): every text it lets go of is wiped.
 
 #include "platform/core/AnsiString.h"
+#include "platform/core/Wipe.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +12,11 @@
 class TStringList
 {
 public:
+    TStringList() = default;
+    TStringList(const TStringList&) = delete;
+    TStringList& operator=(const TStringList&) = delete;
+    ~TStringList();
+
     std::function<void(TStringList* Sender)> OnChanging;
     std::function<void(TStringList* Sender)> OnChange;
 
@@ -39,6 +46,8 @@ private:
     void Changing();
     void Changed();
 
-    std::vector<AnsiString> FStrings;
+    void WipeAll() noexcept;
+
+    std::vector<AnsiString, TWipingAllocator<AnsiString>> FStrings;
     std::int32_t FUpdateCount = 0;
 };
