@@ -766,6 +766,8 @@ private:
     void WMLButtonDblClk(TPoint P, TShiftState Shift);
     void WMRButtonDown(TPoint P, TShiftState Shift);
     void WMMouseMove(TPoint P, TShiftState Shift);
+    // Whether the row under the last left press holds a selected item: where a drag may start.
+    bool PressedOnASelectedRow() const;
     void CMMouseLeave();
     void PressSelect(TOxTreeItem* Item, TItemPart Part, TShiftState Shift);
     // Hides the line hint on the events that end it; called before the widget handles them.

@@ -243,12 +243,21 @@ void TCustomOxTree::DoDblClick()
         OnDblClick(this);
 }
 
+bool TCustomOxTree::PressedOnASelectedRow() const
+{
+    TOxTreeItem* pressed = GetItemAtY(MouseDownPos.Y);
+    return pressed != nullptr && (pressed == FSelectedItem || pressed->IsState(isSelected));
+}
+
 void TCustomOxTree::WMMouseMove(TPoint P, TShiftState Shift)
 {
     MouseMove(Shift, P.X, P.Y);
 
+    // The drag carries the selected rows: from a press on any other row (on its empty part,
+    // which selects nothing) it would move what the user did not take hold of.
     if (LeftButtonDown && FSelectedItem && hasFocus() && FDragAllowed &&
-        std::hypot(double(P.X - MouseDownPos.X), double(P.Y - MouseDownPos.Y)) >= kDragStartDistance) {
+        std::hypot(double(P.X - MouseDownPos.X), double(P.Y - MouseDownPos.Y)) >= kDragStartDistance &&
+        PressedOnASelectedRow()) {
         LeftButtonDown = false;
         BeginDrag(true);
     }

@@ -142,6 +142,31 @@ TEST_F(TreeDrag, FolderOntoTheEmptySpaceBecomesTheLastTopLevelItem)
     EXPECT_EQ(FolderA, Record->Parent());
 }
 
+// A drag takes the selected rows, so it starts only from a press on a selected row: a press on
+// the empty part of another row selects nothing, and dragging from it would carry the
+// selection off to wherever it is dropped.
+TEST_F(TreeDrag, StartsOnlyFromAPressOnASelectedRow)
+{
+    Tree->SetItemFocused(Record);
+    const QPoint blank(Tree->viewport()->width() - 5, TextPoint(FolderB).y());
+    Press(blank);
+    Move(blank + QPoint(-3, -4));
+    EXPECT_FALSE(Manager().Active());
+    Move(TextPoint(FolderA));
+    Release(TextPoint(FolderA));
+    EXPECT_EQ(0, Starts);
+    EXPECT_EQ(nullptr, Record->Parent());
+
+    const QPoint besideRecord(blank.x(), TextPoint(Record).y());
+    Press(besideRecord); // the empty part of the selected row
+    Move(besideRecord + QPoint(-3, -4));
+    EXPECT_TRUE(Manager().Active());
+    Move(TextPoint(FolderA));
+    Release(TextPoint(FolderA));
+    EXPECT_EQ(1, Starts);
+    EXPECT_EQ(FolderA, Record->Parent());
+}
+
 // A record dropped into a collapsed folder leaves one row fewer: the row it vacates at the
 // bottom shows the empty space, not the item that was drawn there before.
 TEST_F(TreeDrag, DropIntoACollapsedFolderLeavesNoStaleRow)
