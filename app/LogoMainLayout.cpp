@@ -177,10 +177,19 @@ void TLogoAppForm::CreateMenus()
     connect(NewRecPopItem, &QAction::triggered, this, &TLogoAppForm::NewRecItemClick);
     connect(DeleteItem, &QAction::triggered, this, &TLogoAppForm::DeleteItemClick);
     connect(DeletePopItem, &QAction::triggered, this, &TLogoAppForm::DeleteItemClick);
-    connect(DelBtn, &QToolButton::clicked, this, &TLogoAppForm::DeleteItemClick);
+    // A tool button acts on the entry the view shows focused, as the Record menu does when it
+    // opens: the current item may be another (a new entry made inside the focused folder, one
+    // chosen with the right button), and Delete would take that one instead.
+    connect(DelBtn, &QToolButton::clicked, this, [this] {
+        Record1Click();
+        DeleteItemClick();
+    });
     connect(PropItem, &QAction::triggered, this, &TLogoAppForm::PropItemClick);
     connect(PropPopItem, &QAction::triggered, this, &TLogoAppForm::PropItemClick);
-    connect(PropBtn, &QToolButton::clicked, this, &TLogoAppForm::PropItemClick);
+    connect(PropBtn, &QToolButton::clicked, this, [this] {
+        Record1Click();
+        PropItemClick();
+    });
     connect(Record1, &QMenu::aboutToShow, this, &TLogoAppForm::Record1Click);
     connect(ContentsItem, &QAction::triggered, this, &TLogoAppForm::ContentsItemClick);
     connect(AboutItem, &QAction::triggered, this, &TLogoAppForm::About);

@@ -519,7 +519,7 @@ TEST_F(MainWindow, EditingARecordShowsItsColumnsAndCancelChangesNothing)
         form.PswEdit->setText(QStringLiteral("changed"));
         QTest::keyClick(&form, Qt::Key_Escape);
     });
-    Form->PropBtn->setEnabled(true);
+    Form->OxTree->SetItemFocused(record);
     QTest::mouseClick(Form->PropBtn, Qt::LeftButton);
     EXPECT_EQ(TLogoAppForm::EntryOf(record)->Password, "s3cret");
     EXPECT_EQ(columns.Strings(3), "s3cret");
@@ -638,6 +638,29 @@ TEST_F(MainWindow, FocusAndTheRecordMenuPickTheCurrentItem)
     Form->OxTree->SetItemFocused(nullptr);
     EXPECT_EQ(Form->CurrentItem, nullptr);
     ExpectRecordControls(false);
+}
+
+// The tool buttons act on the entry the view shows focused, as the Record menu does, also when
+// the current item is another one: a record just made inside the focused folder.
+TEST_F(MainWindow, ToolButtonsActOnTheFocusedItem)
+{
+    TOxTreeItem* banks = AddFolder("Banks");
+    Form->CurrentItem = nullptr;
+    TOxTreeItem* mail = AddFolder("Mail");
+    Form->OxTree->SetItemFocused(banks);
+    AddRecord({"Savings"}); // into Banks, which keeps the focus
+    ASSERT_NE(Form->CurrentItem, banks);
+
+    Dialogs.AnswerInput(QStringLiteral("Banks"));
+    QTest::mouseClick(Form->PropBtn, Qt::LeftButton);
+    EXPECT_EQ(Dialogs.Asked.back().Default, "Banks");
+
+    Form->CurrentItem = mail;
+    Dialogs.AnswerMessage(mrYes);
+    QTest::mouseClick(Form->DelBtn, Qt::LeftButton);
+    ASSERT_EQ(Items().Count(), 1);
+    EXPECT_EQ(Items().RootItem()->Child(0), mail);
+    EXPECT_EQ(Form->RecordTree.Count(), 1);
 }
 
 TEST_F(MainWindow, RightButtonReleaseChoosesTheItemThenOpensThePopupMenu)
