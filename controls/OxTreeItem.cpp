@@ -11,10 +11,11 @@ TOxTreeItem::TOxTreeItem(TCustomOxTree* Tree) : FTree(Tree)
 
 // The delete paths free the children first; an item frees only what it holds itself.
 // The text may be a secret (a record's site name, a folder's name); the column texts wipe
-// themselves.
+// themselves. Every change of the text wipes the old one first, so no byte beyond its length
+// holds anything: wiping its length is enough, and an item never named costs nothing.
 TOxTreeItem::~TOxTreeItem()
 {
-    SecureWipe(FText);
+    SecureWipe(FText.data(), FText.size());
 }
 
 TOxTreeItem* TOxTreeItem::RootItem() const
@@ -170,7 +171,7 @@ void TOxTreeItem::ExcludeState(std::int32_t Bit)
 
 void TOxTreeItem::SetText(const AnsiString& Value)
 {
-    SecureWipe(FText); // its buffer takes the new text when that fits, and is freed otherwise
+    SecureWipe(FText.data(), FText.size()); // its buffer takes the new text when that fits, or is freed
     FText = Value;
     if (!FTree)
         return;
@@ -564,7 +565,7 @@ void TOxTreeItem::RedrawItem(bool DoCheck)
 
 void TOxTreeItem::CopyFields(const TOxTreeItem& Source)
 {
-    SecureWipe(FText);
+    SecureWipe(FText.data(), FText.size());
     FText = Source.FText;
     FColumnText.Assign(Source.FColumnText);
     Data = Source.Data;

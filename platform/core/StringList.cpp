@@ -9,11 +9,13 @@ TStringList::~TStringList()
     WipeAll();
 }
 
-// The list's own buffers are wiped by its allocator; each string's own buffer here.
+// The list's own buffers are wiped by its allocator; each string's own buffer here. A string
+// comes in as a copy and is changed only after a wipe of its whole buffer, so no byte beyond its
+// length holds anything: wiping its length is enough, and an empty text costs nothing.
 void TStringList::WipeAll() noexcept
 {
     for (AnsiString& text : FStrings)
-        SecureWipe(text);
+        SecureWipe(text.data(), text.size());
 }
 
 void TStringList::CheckIndex(std::int32_t Index) const
