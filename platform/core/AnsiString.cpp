@@ -57,25 +57,91 @@ CodePage MakeLatin1()
     return page;
 }
 
-// Any other single-byte code page the Qt build knows, accepted only when each
-// byte decodes to one UTF-16 unit and all 256 units are distinct.
-std::optional<CodePage> MakeFromQt(const QString& name)
+QString ByteName(int b)
 {
-    QStringDecoder decoder(name.toLatin1().constData(), QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid())
+    return QStringLiteral("0x") + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+// Any other single-byte code page the Qt build knows. Each defined byte must decode to one
+// UTF-16 unit and no two bytes to the same one. Bytes the page leaves undefined get a stand-in
+// character, as windows-1252's do, so that they too survive a round trip. Why says what is wrong
+// with a page that cannot be used.
+std::optional<CodePage> MakeFromQt(const QString& name, QString& why)
+{
+    const QByteArray qtName = name.toLatin1();
+    // A new decoder for each use: resetState() leaves hasError() set.
+    const auto newDecoder = [&qtName] {
+        return QStringDecoder(qtName.constData(), QStringDecoder::Flag::Stateless);
+    };
+    if (!newDecoder().isValid()) {
+        why = QStringLiteral("unknown code page %1").arg(name);
         return std::nullopt;
+    }
+
+    std::array<QString, 256> decoded;
+    std::array<bool, 256> undefined{};
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        QStringDecoder decoder = newDecoder();
+        decoded[std::size_t(b)] = decoder.decode(QByteArrayView(&byte, 1));
+        undefined[std::size_t(b)] = decoder.hasError() || decoded[std::size_t(b)].isEmpty();
+    }
+    // A lead byte of a multi-byte page decodes alone as undefined; together with the byte after
+    // it, it gives something else than the two bytes one by one. Every ordered pair is tried.
+    QByteArray pairs;
+    QString oneByOne;
+    pairs.reserve(2 * 256 * 256);
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            pairs.append(char(a)).append(char(b));
+            oneByOne += decoded[std::size_t(a)];
+            oneByOne += decoded[std::size_t(b)];
+        }
+    if (newDecoder().decode(pairs) != oneByOne) {
+        why = QStringLiteral("%1 is not a single-byte code page").arg(name);
+        return std::nullopt;
+    }
+
     CodePage page;
     page.name = name;
     for (int b = 0; b < 256; ++b) {
-        const char byte = char(b);
-        const QString unit = decoder.decode(QByteArrayView(&byte, 1));
-        if (decoder.hasError() || unit.size() != 1 || unit.at(0) == QChar::ReplacementCharacter)
+        if (undefined[std::size_t(b)])
+            continue;
+        const QString& unit = decoded[std::size_t(b)];
+        if (unit.size() != 1) {
+            why = QStringLiteral("the code page %1 decodes byte %2 to more than one character")
+                      .arg(name, ByteName(b));
             return std::nullopt;
-        page.toUnicode[std::size_t(b)] = char16_t(unit.at(0).unicode());
+        }
+        const char16_t c = char16_t(unit.at(0).unicode());
+        const auto [it, added] = page.fromUnicode.emplace(c, static_cast<unsigned char>(b));
+        if (!added) {
+            why = QStringLiteral("the code page %1 decodes bytes %2 and %3 to the same character")
+                      .arg(name, ByteName(it->second), ByteName(b));
+            return std::nullopt;
+        }
+        page.toUnicode[std::size_t(b)] = c;
     }
-    BuildReverse(page);
-    if (page.fromUnicode.size() != 256)
-        return std::nullopt;
+    // The stand-in for an undefined byte depends on the page's table alone, so a text exported on
+    // one machine imports on another: the C1 control of the same value for 0x80..0x9F when the page
+    // does not use it (as windows-1252 and Windows do), otherwise U+F700 + byte, a private-use
+    // character no code page Qt converts assigns; a page that did is refused rather than given
+    // another.
+    for (int b = 0; b < 256; ++b) {
+        if (!undefined[std::size_t(b)])
+            continue;
+        char16_t c = char16_t(0xF700 + b);
+        if (b >= 0x80 && b < 0xA0 && page.fromUnicode.count(char16_t(b)) == 0)
+            c = char16_t(b);
+        if (page.fromUnicode.count(c) != 0) {
+            why = QStringLiteral("the code page %1 decodes byte %2 to U+%3, kept for its undefined byte %4")
+                      .arg(name, ByteName(page.fromUnicode.at(c)), QString::number(c, 16).toUpper(),
+                           ByteName(b));
+            return std::nullopt;
+        }
+        page.toUnicode[std::size_t(b)] = c;
+        page.fromUnicode.emplace(c, static_cast<unsigned char>(b));
+    }
     return page;
 }
 
@@ -87,7 +153,7 @@ CodePage& Current()
 
 } // namespace
 
-bool SetAnsiCodePage(const QString& Name)
+bool SetAnsiCodePage(const QString& Name, QString* Why)
 {
     const QString key = Name.trimmed().toLower();
     if (key == QLatin1String("windows-1252") || key == QLatin1String("cp1252")) {
@@ -98,10 +164,13 @@ bool SetAnsiCodePage(const QString& Name)
         Current() = MakeLatin1();
         return true;
     }
-    if (auto page = MakeFromQt(Name.trimmed())) {
+    QString why;
+    if (auto page = MakeFromQt(Name.trimmed(), why)) {
         Current() = std::move(*page);
         return true;
     }
+    if (Why)
+        *Why = why;
     return false;
 }
 

@@ -14,10 +14,12 @@ using AnsiString = std::string;
 
 inline constexpr const char* DefaultAnsiCodePage = "windows-1252";
 
-// Selects the code page by name ("windows-1252", "ISO-8859-1", ... and any name
-// the Qt build can convert). Returns false, keeping the current one, for a name
-// that is unknown or whose bytes 1..255 do not all survive a round trip.
-bool SetAnsiCodePage(const QString& Name);
+// Selects the code page by name ("windows-1252", "ISO-8859-1", ... and any single-byte
+// page the Qt build can convert). Bytes the page leaves undefined decode to stand-in
+// characters that encode back to them. Returns false, keeping the current one, for a
+// name that is unknown, not a single-byte page, or a page whose bytes do not map one to
+// one onto characters; Why, when given, then says what is wrong.
+bool SetAnsiCodePage(const QString& Name, QString* Why = nullptr);
 QString AnsiCodePage();
 
 QString AnsiToQString(const AnsiString& Text);
