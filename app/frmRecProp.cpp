@@ -1,6 +1,7 @@
 #include "app/frmRecProp.h"
 
 #include "app/FormTools.h"
+#include "app/LogoStrs.h"
 #include "platform/core/Wipe.h"
 #include "platform/gui/SecretText.h"
 #include "platform/gui/services/Dialogs.h"
@@ -19,6 +20,8 @@
 #include <limits>
 
 namespace {
+
+constexpr const char* SNotOpened = "Only web and mail addresses (http, https, ftp and mailto) are opened.";
 
 QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width, QLineEdit* Edit = nullptr)
 {
@@ -157,6 +160,13 @@ void TRecPropsForm::URLEditChange()
 
 void TRecPropsForm::GoBtnClick()
 {
+    // The desktop is given web and mail links only; doing nothing for any other address would
+    // look like a fault.
+    if (!IsShellOpenAllowed(ShellOpenUrl(URLEdit->text()))) {
+        FDialogs.MessageBox({QString::fromLatin1(SNotOpened), QString::fromLatin1(SAppCaption),
+                             TMsgIcon::Information, mbOK});
+        return;
+    }
     ShellOpen(URLEdit->text());
 }
 

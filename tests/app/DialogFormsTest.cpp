@@ -157,6 +157,38 @@ TEST_F(RecPropsForm, GoFollowsTheAddressFromTheMomentTheDialogIsFilled)
     EXPECT_EQ(withAddress.URL, "https://bank.example.org/");
 }
 
+// An address the desktop is not given (it could make it run a program) is refused with a word
+// rather than by doing nothing.
+TEST_F(RecPropsForm, GoSaysSoWhenItDoesNotOpenAnAddress)
+{
+    const struct
+    {
+        const char* Address;
+        bool Opened;
+    } cases[] = {{"https://bank.example.org/", true}, {"bank.example.org", true},
+                 {"mailto:ann@example.org", true},     {"file:///usr/bin/xterm", false},
+                 {"/usr/bin/xterm", false},            {"smb://server/share", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Address);
+        TEntryRec entry;
+        entry.URL = c.Address;
+        TRecPropsForm form(Dialogs);
+        form.Entry = &entry;
+        form.LoadFromEntry();
+        Shell.Opened.clear();
+        const std::size_t asked = Dialogs.Asked.size();
+        if (!c.Opened)
+            Dialogs.AnswerMessage(mrOk);
+        QTest::mouseClick(form.GoBtn, Qt::LeftButton);
+        EXPECT_EQ(Shell.Opened.size(), c.Opened ? 1 : 0);
+        ASSERT_EQ(Dialogs.Asked.size(), asked + (c.Opened ? 0 : 1));
+        if (!c.Opened) {
+            EXPECT_EQ(Dialogs.Asked.back().Message.Text,
+                      QStringLiteral("Only web and mail addresses (http, https, ftp and mailto) are opened."));
+        }
+    }
+}
+
 TEST_F(RecPropsForm, EnterPressesTheFocusedButtonAndOkFromAField)
 {
     const struct
