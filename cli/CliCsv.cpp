@@ -196,6 +196,24 @@ SecretString ExportCsv(const TEntryTree& Tree)
     return out;
 }
 
+std::size_t AccountsWithLineBreaks(const TEntryTree& Tree)
+{
+    std::size_t count = 0;
+    std::vector<const TOxMTreeItem*> stack{Tree.Root()};
+    while (!stack.empty()) {
+        const TOxMTreeItem* item = stack.back();
+        stack.pop_back();
+        for (std::int32_t i = 0; i < item->List.Count(); ++i) {
+            const TOxMTreeItem* child = ChildOf(item, i);
+            const TEntryRec& e = *TEntryTree::Entry(child);
+            if (!e.IsFolder && e.Account.find_first_of("\r\n") != AnsiString::npos)
+                ++count;
+            stack.push_back(child);
+        }
+    }
+    return count;
+}
+
 void ImportCsv(std::string_view Text, TEntryTree& Tree)
 {
     if (!IsValidUtf8(Text))

@@ -13,6 +13,10 @@
 
 SecretString ExportCsv(const TEntryTree& Tree);
 
+// How many records have an account number with a line break (CR or LF): the Notes line
+// cannot carry it back to an import.
+std::size_t AccountsWithLineBreaks(const TEntryTree& Tree);
+
 // Appends the records of Text below Tree's root, creating the folders of their
 // groups (a group's first element is the root group and makes no folder). Columns
 // are found by their header names; columns other than the six are ignored. Raises

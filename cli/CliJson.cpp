@@ -94,7 +94,12 @@ public:
 class TJsonParser
 {
 public:
-    TJsonParser(std::string_view Text, TJsonHandler& Handler) : FText(Text), FHandler(Handler) {}
+    // A byte-order mark (as Windows Notepad starts UTF-8 with) is no part of the text.
+    TJsonParser(std::string_view Text, TJsonHandler& Handler) : FText(Text), FHandler(Handler)
+    {
+        if (FText.substr(0, 3) == "\xEF\xBB\xBF")
+            FPos = 3;
+    }
 
     int Line() const { return FLine; }
 
@@ -109,6 +114,9 @@ public:
         std::vector<char> open;
         Expect expect = Expect::Value;
         SecretString text;
+        SkipSpace();
+        if (FPos == FText.size()) // white space only is as empty as no text at all
+            throw ECliError("line 1: the file is empty: a document was expected", 1);
         for (;;) {
             SkipSpace();
             if (open.empty() && expect == Expect::CommaOrEnd) {
@@ -502,8 +510,10 @@ public:
     {
         if (FSkip > 0)
             return;
-        if (FFrames.empty() || FFrames.back().kind == Kind::Entries)
+        if (FFrames.empty())
             Fail("the document is not a Pardolin export");
+        if (FFrames.back().kind == Kind::Entries)
+            Fail("an entry must be an object");
         ValueOfKey("true, false or null");
     }
 

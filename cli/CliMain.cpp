@@ -1,5 +1,6 @@
 #include "cli/CliMain.h"
 
+#include "base/OxTools.h"
 #include "cli/CliCsv.h"
 #include "cli/CliJson.h"
 #include "cli/CliList.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -210,8 +212,68 @@ struct TSecret
     ~TSecret() { SecureWipe(text); }
 };
 
+// A pipe (process substitution gives one) cannot seek, so the document is read whole into
+// memory before it is read from there; the errors read as LoadDocumentFile's, naming the file.
+// The open of a named pipe waits for its writer, as cat's does: one that is still starting
+// would otherwise be taken for an empty document.
+void LoadThroughPipe(const std::string& FileName, TEntryTree& Tree, TPasswords& Passwords)
+{
+    const std::string quoted = "\"" + FileName + "\"";
+    try {
+        TDirectMemoryStream bytes;
+        {
+            struct TDescriptor
+            {
+                int fd;
+                ~TDescriptor() { ::close(fd); }
+            };
+            const TDescriptor pipe{::open(FileName.c_str(), O_RDONLY | O_CLOEXEC)};
+            if (pipe.fd < 0)
+                throw EFOpenError("Cannot open file " + quoted + ". " + std::strerror(errno));
+            constexpr std::size_t piece = 65536;
+            for (;;) {
+                const std::int64_t at = bytes.Size();
+                const ssize_t got = ::read(pipe.fd, bytes.WritePointer(piece), piece);
+                const int error = errno;
+                bytes.SetSize(at + std::max<ssize_t>(got, 0));
+                if (got < 0 && error == EINTR)
+                    continue;
+                if (got < 0)
+                    throw EReadError(std::string("Stream read error: ") + std::strerror(error));
+                if (got == 0)
+                    break;
+                // No document is larger; an endless writer is not read until memory runs out.
+                if (bytes.Size() > std::numeric_limits<std::int32_t>::max())
+                    throw EDocumentFormatError("the file is too large to be a Pardolin document");
+            }
+        }
+        TSecret password{Passwords.Existing(FileName)};
+        ReadDocument(bytes, Tree, password.text);
+    } catch (const EFOpenError&) {
+        Tree.Clear();
+        throw; // names the file already
+    } catch (const EDocumentFormatError& e) {
+        throw EDocumentFormatError("Cannot read " + quoted + ": " + e.what());
+    } catch (const EStreamError& e) {
+        throw EReadError("Cannot read " + quoted + ": " + e.what());
+    }
+}
+
+// What the name is decides the reading: a regular file is read as the window reads it, a
+// pipe or socket whole first; a device and the like are refused before the password is
+// asked (/dev/zero would be read to the size limit). A missing file and a directory get
+// the file's own error.
 void Load(const std::string& FileName, TEntryTree& Tree, TPasswords& Passwords)
 {
+    struct stat st
+    {
+    };
+    if (::stat(FileName.c_str(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+            return LoadThroughPipe(FileName, Tree, Passwords);
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw ECliError("Cannot read \"" + FileName + "\": not a regular file", 1);
+    }
     TSecret password{Passwords.Existing(FileName)};
     LoadDocumentFile(FileName, Tree, password.text);
 }
@@ -291,6 +353,18 @@ void WriteNewFile(const std::string& FileName, std::string_view Text)
     }
 }
 
+// Refuses an output that is there, before any password is asked. A symbolic link counts
+// also when it points nowhere: the new file is not made through it (O_EXCL), nor the
+// document's save.
+void RefuseExisting(const std::string& FileName)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(FileName.c_str(), &st) == 0)
+        FileError(FileName, "the file exists already; it is not overwritten");
+}
+
 int List(const TOptions& O, TPasswords& Passwords)
 {
     TEntryTree tree;
@@ -302,12 +376,22 @@ int List(const TOptions& O, TPasswords& Passwords)
 
 int Export(const TOptions& O, TPasswords& Passwords)
 {
-    if (O.output && ::access(O.output->c_str(), F_OK) == 0)
-        FileError(*O.output, "the file exists already; it is not overwritten");
+    if (O.output)
+        RefuseExisting(*O.output);
     TEntryTree tree;
     Load(O.file, tree, Passwords);
     const SecretString text = O.format == "json" ? ExportJson(tree) : ExportCsv(tree);
     std::cerr << "pardolin-cli: warning: the exported text is not encrypted\n";
+    if (O.format == "csv") {
+        const std::size_t broken = AccountsWithLineBreaks(tree);
+        if (broken == 1)
+            std::cerr << "pardolin-cli: warning: 1 account number holds a line break, which CSV cannot "
+                         "carry back to an import; JSON can\n";
+        else if (broken > 1)
+            std::cerr << "pardolin-cli: warning: " << broken
+                      << " account numbers hold line breaks, which CSV cannot carry back to an import; "
+                         "JSON can\n";
+    }
     if (O.output)
         WriteNewFile(*O.output, text);
     else
@@ -318,8 +402,7 @@ int Export(const TOptions& O, TPasswords& Passwords)
 int Import(const TOptions& O, TPasswords& Passwords)
 {
     const std::string& target = *O.output;
-    if (::access(target.c_str(), F_OK) == 0)
-        FileError(target, "the file exists already; it is not overwritten");
+    RefuseExisting(target);
     TEntryTree tree;
     const SecretString text = ReadWholeFile(O.file); // its errors name the file
     try {
@@ -409,8 +492,9 @@ int RunCli(int argc, char** argv)
             break;
         }
         const TOptions options = ParseArguments(argc, argv);
-        if (!SetAnsiCodePage(QString::fromLocal8Bit(options.codepage.c_str())))
-            UsageError("unknown code page " + options.codepage);
+        QString why;
+        if (!SetAnsiCodePage(QString::fromLocal8Bit(options.codepage.c_str()), &why))
+            UsageError(why.toLocal8Bit().toStdString());
         TPasswords passwords(options);
         if (options.command == "list")
             return List(options, passwords);

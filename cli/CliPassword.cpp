@@ -38,13 +38,25 @@ void RestoreAndReraise(int Signal)
 
 const int TerminalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 
-bool ReadLine(int Fd, std::string& Line)
+// How the reading of a line ended.
+struct TLineRead
+{
+    bool any = false;       // a byte came
+    bool lineBreak = false; // a line break ended it
+    bool zeroByte = false;  // it held a zero byte; Line is empty then
+};
+
+// A zero byte is refused: no password holds one (the window cannot take one). The reading
+// stops at it, so that an endless input such as /dev/zero is not read until memory runs
+// out; a terminal's line, which the terminal bounds, is read on to its end (ToLineEnd), so
+// that it is known whether a typed line break ended it.
+TLineRead ReadLine(int Fd, std::string& Line, bool ToLineEnd)
 {
     SecureWipe(Line);
     // Gathered where every buffer that growing leaves behind is wiped; Line then takes
     // the whole line in one piece.
     SecretString text;
-    bool any = false;
+    TLineRead read;
     for (;;) {
         char c = 0;
         const ssize_t n = ::read(Fd, &c, 1);
@@ -52,17 +64,27 @@ bool ReadLine(int Fd, std::string& Line)
             continue;
         if (n <= 0)
             break;
-        any = true;
-        if (c == '\n')
+        read.any = true;
+        if (c == '\n') {
+            read.lineBreak = true;
             break;
-        text += c;
+        }
+        if (c == '\0') {
+            read.zeroByte = true;
+            if (!ToLineEnd)
+                break;
+        }
+        if (!read.zeroByte)
+            text += c;
         c = 0;
     }
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-    Line.assign(text.data(), text.size());
+    if (!read.zeroByte) {
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        Line.assign(text.data(), text.size());
+    }
     SecureWipe(text.data(), text.size());
-    return any;
+    return read;
 }
 
 } // namespace
@@ -70,8 +92,11 @@ bool ReadLine(int Fd, std::string& Line)
 std::string ReadPasswordLine(int Fd)
 {
     std::string line;
-    if (!ReadLine(Fd, line))
+    const TLineRead read = ReadLine(Fd, line, false);
+    if (!read.any)
         throw ECliError("standard input holds no password line", 2);
+    if (read.zeroByte)
+        throw ECliError("the password line on standard input holds a zero byte", 2);
     return line;
 }
 
@@ -92,15 +117,21 @@ std::string AskPassword(const std::string& Prompt)
     }
     (void)!::write(fd, Prompt.data(), Prompt.size());
     std::string line;
-    const bool any = ReadLine(fd, line);
+    const TLineRead read = ReadLine(fd, line, true);
     if (isTerminal) {
         ::tcsetattr(fd, TCSAFLUSH, &SavedTerminal);
         TerminalFd = -1;
         for (int s : TerminalSignals)
             std::signal(s, SIG_DFL);
+        // Only a typed line break (echoed by ECHONL) moves on from the prompt; after
+        // Ctrl-D what is written next would stand behind it.
+        if (!read.lineBreak)
+            (void)!::write(fd, "\n", 1);
     }
     ::close(fd);
-    if (!any)
+    if (!read.any)
         throw ECliError("no password was typed", 2);
+    if (read.zeroByte)
+        throw ECliError("the typed password holds a zero byte", 2);
     return line;
 }

@@ -151,6 +151,62 @@ TEST_F(CliFormats, JsonImportErrorsNameTheLineAndNeverTheValue)
     EXPECT_THROW(ImportJson("{\"format\": \"pardolin\xFF\"}", tree), ECliError); // not UTF-8
 }
 
+// As Windows Notepad saves UTF-8: a byte-order mark first, which is no part of the text.
+TEST_F(CliFormats, JsonImportPassesOverAByteOrderMark)
+{
+    const std::string json = "{\"format\": \"pardolin\", \"version\": 1, \"entries\": [\n"
+                             "{\"type\": \"record\", \"name\": \"r\", \"password\": \"p\"}]}";
+    TEntryTree plain;
+    ImportJson(json, plain);
+    TEntryTree marked;
+    ImportJson("\xEF\xBB\xBF" + json, marked);
+    EXPECT_EQ(Stream(marked), Stream(plain));
+    const std::string twice = "\xEF\xBB\xBF\xEF\xBB\xBF" + json; // only the first is a mark
+    TEntryTree tree;
+    try {
+        ImportJson(twice, tree);
+        ADD_FAILURE() << "a second mark was accepted";
+    } catch (const ECliError& e) {
+        EXPECT_STREQ(e.what(), "line 1: a value was expected");
+    }
+}
+
+// The same fault reads the same whatever the value that makes it, and as in CSV.
+TEST_F(CliFormats, JsonImportNamesEmptyFilesAndEntriesThatAreNoObjects)
+{
+    const std::string head = R"({"format": "pardolin", "version": 1, "entries": [)";
+    struct Case
+    {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "line 1: the file is empty: a document was expected"},
+        {"\xEF\xBB\xBF", "line 1: the file is empty: a document was expected"},
+        {" \r\n\t\n", "line 1: the file is empty: a document was expected"},
+        {head + "\"x\"]}", "line 1: an entry must be an object"},
+        {head + "null]}", "line 1: an entry must be an object"},
+        {head + "{\"type\": \"record\"}, true]}", "line 1: an entry must be an object"},
+        {head + "false]}", "line 1: an entry must be an object"},
+        {head + "5]}", "line 1: an entry must be an object"},
+        {head + "[]]}", "line 1: an entry must be an object"},
+        {head + "{\"type\": \"folder\", \"children\": [\nnull]}]}", "line 2: an entry must be an object"},
+        {head + "{\"type\": \"folder\", \"children\": [true]}]}", "line 1: an entry must be an object"},
+        {"null", "line 1: the document is not a Pardolin export"},
+        {head + "]", "line 1: the text ends inside the document"},
+    };
+    for (const Case& c : cases) {
+        TEntryTree tree;
+        try {
+            ImportJson(c.text, tree);
+            ADD_FAILURE() << c.text << ": accepted";
+        } catch (const ECliError& e) {
+            EXPECT_EQ(e.Code, 1);
+            EXPECT_STREQ(e.what(), c.message) << c.text;
+        }
+    }
+}
+
 TEST_F(CliFormats, DeepTreesConvertWithoutRecursion)
 {
     TEntryTree tree;
@@ -179,6 +235,20 @@ TEST_F(CliFormats, CsvExportUsesKeePassXcColumnsAndGroupPaths)
                                "\"line 1\r\nline 2\r\nAccount number: 12-34\"\r\n"
                                "\"Root\",\"Top\",\"\",\"\",\"\",\"\"\r\n"
                                "\"Root\",\"Only account\",\"\",\"\",\"\",\"Account number: 9\"\r\n");
+}
+
+// The Notes line ends at a line break: an account number with one does not come back.
+TEST_F(CliFormats, CsvCountsTheAccountNumbersItCannotCarryBack)
+{
+    TEntryTree tree;
+    EXPECT_EQ(AccountsWithLineBreaks(tree), 0u);
+    TOxMTreeItem* f = tree.AddEntry(nullptr, Folder("F\r\n"));
+    TOxMTreeItem* r = tree.AddEntry(f, Record("a", "", "", "1\n2", "", ""));
+    tree.AddEntry(r, Record("child of a record", "", "", "3\r", "", ""));
+    tree.AddEntry(f, Record("b", "u\n", "n\r", "45", "p\r\n", "i\r\nj"));
+    tree.AddEntry(nullptr, Record("c", "", "", "\r\n", "", ""));
+    tree.AddEntry(nullptr, Record("d", "", "", "", "", ""));
+    EXPECT_EQ(AccountsWithLineBreaks(tree), 3u);
 }
 
 TEST_F(CliFormats, CsvImportReadsAKeePassXcExport)

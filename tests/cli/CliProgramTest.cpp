@@ -346,6 +346,52 @@ TEST_F(CliProgram, VerifyAndReadFailuresGiveOneLineNamingTheFile)
     }
 }
 
+// A document through a pipe, as process substitution gives it (/dev/fd/N): read whole, and
+// its failures read as those of the same bytes in a file. A device is refused before the
+// password is asked.
+TEST_F(CliProgram, DocumentsArriveThroughPipesButNotFromDevices)
+{
+    WriteFile(Path("junk.pdl"), "not a document, just text");
+    struct Case
+    {
+        const char* file;
+        const char* password;
+        int code;
+    };
+    for (const Case& c : {Case{"doc.pdl", "s3cret", 0}, Case{"doc.pdl", "WRONGPW", 1},
+                          Case{"junk.pdl", "WRONGPW", 1}, Case{"junk.pdl", "", 1}}) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        const std::string bytes = ReadFile(Path(c.file));
+        ASSERT_EQ(write(p[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); // fits in the pipe
+        close(p[1]);
+        const std::string piped = "/dev/fd/" + std::to_string(p[0]);
+        const Result r = RunCli({"verify", piped, "--password-stdin"}, std::string(c.password) + "\n");
+        close(p[0]);
+        const Result file =
+            RunCli({"verify", Path(c.file), "--password-stdin"}, std::string(c.password) + "\n");
+        EXPECT_EQ(r.code, c.code) << c.file << " " << r.err;
+        auto named = [](std::string Text, const std::string& Name) {
+            for (std::size_t at = Text.find(Name); at != std::string::npos; at = Text.find(Name, at))
+                Text.replace(at, Name.size(), "NAME");
+            return Text;
+        };
+        EXPECT_EQ(named(r.out + r.err, piped), named(file.out + file.err, Path(c.file)));
+    }
+    // Without a terminal and without --password-stdin: nothing is asked for before the refusal.
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        for (const bool stdinPassword : {true, false}) {
+            std::vector<std::string> args = {"verify", device};
+            if (stdinPassword)
+                args.push_back("--password-stdin");
+            const Result r = RunCli(args, "s3cret\n");
+            EXPECT_EQ(r.code, 1) << device << " " << r.err;
+            EXPECT_EQ(r.err,
+                      "pardolin-cli: Cannot read \"" + std::string(device) + "\": not a regular file\n");
+        }
+    }
+}
+
 TEST_F(CliProgram, StandardOutputThatTakesNothingIsAFailure)
 {
     // A full disk behind standard output: what the command had to say is lost, so it fails.
@@ -441,6 +487,28 @@ TEST_F(CliProgram, ImportFailuresWriteNothing)
     EXPECT_EQ(ReadFile(Path("doc.pdl")), file);
 }
 
+// A symbolic link at the output is an existing file, also one that points nowhere: refused
+// before the password is asked (here there is no terminal to ask on), and left as it is.
+TEST_F(CliProgram, ALinkAtTheOutputIsAnExistingFile)
+{
+    std::filesystem::create_symlink(Path("elsewhere/target.pdl"), Path("dangling.pdl"));
+    std::filesystem::create_symlink(Path("sample.json"), Path("present.pdl"));
+    for (const char* link : {"dangling.pdl", "present.pdl"}) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"import", Path("sample.json"), "--format", "json", "--output", Path(link)},
+            {"export", Path("doc.pdl"), "--format", "json", "--output", Path(link)}};
+        for (const auto& command : commands) {
+            const Result r = RunCli(command, "");
+            EXPECT_EQ(r.code, 1) << command[0] << " " << link << " " << r.err;
+            EXPECT_EQ(r.err, "pardolin-cli: \"" + Path(link) +
+                                 "\": the file exists already; it is not overwritten\n");
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(Path(link)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("elsewhere")));
+    EXPECT_EQ(ReadFile(Path("sample.json")), SampleJson);
+}
+
 // Neither format has a place for a zero byte: the reading stops at the first one, also in
 // an endless input, and names its line.
 TEST_F(CliProgram, ImportStopsAtTheFirstZeroByte)
@@ -479,6 +547,62 @@ TEST_F(CliProgram, EmptyPasswordSavesUnencryptedWithAWarning)
     EXPECT_EQ(RunCli({"verify", Path("plain.pdl"), "--password-stdin"}, "\n").code, 0);
 }
 
+// Account numbers with line breaks come back from JSON only: a CSV export says how many
+// there are, once, and still succeeds.
+TEST_F(CliProgram, CsvExportWarnsOfAccountNumbersWithLineBreaks)
+{
+    WriteFile(Path("accounts.json"),
+              R"({"format": "pardolin", "version": 1, "entries": [)"
+              R"({"type": "folder", "name": "F", "children": [{"type": "record", "account": "12\n34"}]},)"
+              R"({"type": "record", "account": "56\r"}, {"type": "record", "account": "78"}]})");
+    Result r = RunCli({"import", Path("accounts.json"), "--format", "json", "--output", Path("accounts.pdl"),
+                       "--password-stdin"},
+                      "x\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string warning = "warning: 2 account numbers hold line breaks";
+    struct Case
+    {
+        std::string file;
+        const char* password;
+        const char* format;
+        bool warns;
+    };
+    for (const Case& c :
+         {Case{Path("accounts.pdl"), "x", "csv", true}, Case{Path("accounts.pdl"), "x", "json", false},
+          Case{Path("doc.pdl"), "s3cret", "csv", false}}) {
+        r = RunCli({"export", c.file, "--format", c.format, "--password-stdin"},
+                   std::string(c.password) + "\n");
+        EXPECT_EQ(r.code, 0) << c.file << " " << c.format << " " << r.err;
+        EXPECT_FALSE(r.out.empty());
+        const std::size_t at = r.err.find(warning);
+        EXPECT_EQ(at != std::string::npos, c.warns) << c.format << ": " << r.err;
+        if (at != std::string::npos) {
+            EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("JSON", at), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A zero byte cannot be typed in the window, and ends the reading of a password line at
+// once (also of an endless input): a usage error that does not show the password.
+TEST_F(CliProgram, APasswordLineWithAZeroByteIsRefused)
+{
+    using namespace std::string_literals;
+    for (const std::string& input : {"SECRET\0\n"s, "\0SECRET\n"s, "s3cret\0\n"s}) {
+        const Result r = RunCli({"verify", Path("doc.pdl"), "--password-stdin"}, input);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find("zero byte"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+    const std::string line = std::string(PARDOLIN_CLI) + " verify " + Path("doc.pdl") +
+                             " --password-stdin < /dev/zero 2> " + Path("err.txt");
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(ReadFile(Path("err.txt")).find("zero byte"), std::string::npos);
+}
+
 TEST_F(CliProgram, UsageErrorsExitWithTwo)
 {
     const std::string doc = Path("doc.pdl");
@@ -507,6 +631,10 @@ TEST_F(CliProgram, UsageErrorsExitWithTwo)
         EXPECT_FALSE(r.err.empty()) << line;
         EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << line;
     }
+    // A code page refused says why.
+    const Result utf8 = RunCli({"list", doc, "--codepage", "UTF-8", "--password-stdin"}, "s3cret\n");
+    EXPECT_EQ(utf8.code, 2);
+    EXPECT_NE(utf8.err.find("UTF-8 is not a single-byte code page"), std::string::npos) << utf8.err;
     const Result help = RunCli({"--help"}, "");
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("usage: pardolin-cli"), std::string::npos);
@@ -589,6 +717,41 @@ TEST_F(CliProgram, TerminalPasswordIsReadWithoutEcho)
             echoed);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(echoed, 0) << "the password was echoed" << (suspendFirst ? " after Ctrl-Z" : "");
+    }
+}
+
+// Input that ends without a line break at the prompt (Ctrl-D, twice after some text): the
+// program moves to a new line itself, so that what follows does not stand after the prompt;
+// after a typed line break (echoed) it adds none. A zero byte is refused at the terminal too.
+TEST_F(CliProgram, TerminalInputThatEndsWithoutALineBreakEndsTheLine)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string typed;
+        int code;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"\x04", 2, "no password was typed"}, Case{"s3cret\x04\x04", 0, ""}, Case{"s3cret\n", 0, ""},
+          Case{"SECRET\0\x04\x04"s, 2, "zero byte"}, Case{"SECRET\0TOO\n"s, 2, "zero byte"}}) {
+        int typed = -1;
+        const Result r = RunCliAtTerminal(
+            {"verify", Path("doc.pdl")},
+            [&](int Master) {
+                std::string seen;
+                if (!ReadTerminal(Master, seen, "Password for"))
+                    return 1;
+                (void)!write(Master, c.typed.data(), c.typed.size());
+                ReadTerminal(Master, seen);
+                const std::size_t prompt = seen.find(": ", seen.find("Password for"));
+                return seen.substr(prompt + 2) == "\r\n" ? 0 : 2;
+            },
+            typed);
+        EXPECT_EQ(typed, 0) << "not one line break after the prompt: " << r.err;
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
     }
 }
 
