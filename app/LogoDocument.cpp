@@ -52,6 +52,16 @@ void EmptyField(QLineEdit* Field)
     SetSecretText(Field, QString());
 }
 
+// Why an open or a save failed, below the message that says it did: a wrong password, a missing
+// file and a full disk would otherwise all read the same. The reasons name the file and never
+// hold a password.
+QString FailureDetail(const std::exception& Failure)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&Failure) != nullptr)
+        return QStringLiteral("There is not enough memory.");
+    return QString::fromLocal8Bit(Failure.what());
+}
+
 // Wipes the password when it goes out of scope, also when an exception passes.
 struct TPasswordText
 {
@@ -172,9 +182,9 @@ bool TLogoAppForm::SaveDocument(const QString& AFileName)
 
     try {
         SaveDocumentFile(LocalFileName(AFileName), RecordTree, password.Text);
-    } catch (const std::exception&) {
-        FDialogs.MessageBox(
-            {Formatted(SFailedSave, AFileName), QString::fromLatin1(SAppCaption), TMsgIcon::None, mbOK});
+    } catch (const std::exception& e) {
+        FDialogs.MessageBox({Formatted(SFailedSave, AFileName), QString::fromLatin1(SAppCaption), TMsgIcon::None,
+                             mbOK, 0, FailureDetail(e)});
         return false;
     }
     Modified = false;
@@ -199,13 +209,15 @@ bool TLogoAppForm::LoadDocument(const QString& AFileName)
     while (!LoadStack.Empty())
         LoadStack.Pop();
     bool loaded = false;
+    QString failure;
     {
         // One layout pass for the whole document, however many items it brings.
         TOxTreeLock lock(OxTree);
         try {
             LoadDocumentFile(LocalFileName(AFileName), RecordTree, password.Text);
             loaded = true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            failure = FailureDetail(e);
             // The reader has emptied the record tree already; the view's items point into it.
             OxTree->Items()->Clear();
             RecordTree.Clear();
@@ -217,8 +229,8 @@ bool TLogoAppForm::LoadDocument(const QString& AFileName)
         CurrentItem = nullptr;
         DraggedItem = nullptr;
         UpdateRecordControls();
-        FDialogs.MessageBox(
-            {Formatted(SFailedLoad, AFileName), QString::fromLatin1(SAppCaption), TMsgIcon::None, mbOK});
+        FDialogs.MessageBox({Formatted(SFailedLoad, AFileName), QString::fromLatin1(SAppCaption), TMsgIcon::None,
+                             mbOK, 0, failure});
         return false;
     }
     MRUMgr->Add(AFileName);

@@ -264,6 +264,9 @@ TEST_F(WindowDocument, WrongPasswordFailsAndLeavesNoDocument)
         EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to load ") + name});
         EXPECT_EQ(Dialogs.Asked.back().Message.Caption, QStringLiteral("Pardolin"));
         EXPECT_EQ(Dialogs.Asked.back().Message.Buttons, TMsgButtons(mbOK));
+        EXPECT_TRUE(Dialogs.Asked.back().Message.Detail.endsWith(
+            QStringLiteral("not a Pardolin document, or the password is wrong")))
+            << Dialogs.Asked.back().Message.Detail.toStdString();
         EXPECT_TRUE(IsEmpty());
         EXPECT_FALSE(Form->DocumentOpen);
         EXPECT_EQ(Form->CurrentItem, nullptr);
@@ -513,6 +516,13 @@ TEST_F(WindowDocument, SaveIntoAFolderThatCannotTakeTheFileFails)
         Dialogs.AnswerMessage(mrOk);
         Form->FileSaveAs();
         EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to save ") + target});
+        // Why, below it: the folder is not there, or is a file.
+        const QString detail = Dialogs.Asked.back().Message.Detail;
+        EXPECT_TRUE(detail.startsWith(QStringLiteral("Cannot save \"") + target + QStringLiteral("\": ")))
+            << detail.toStdString();
+        EXPECT_TRUE(detail.contains(QStringLiteral("No such file or directory")) ||
+                    detail.contains(QStringLiteral("Not a directory")))
+            << detail.toStdString();
         EXPECT_TRUE(Form->Modified);
         EXPECT_EQ(Form->FileName, QStringLiteral("Untitled"));
         EXPECT_FALSE(QFile::exists(target));
@@ -525,6 +535,8 @@ TEST_F(WindowDocument, MissingFileFailsToLoadAfterThePassword)
     OpenFailing(name, QStringLiteral("pw"));
     EXPECT_EQ(CountAsked(TTestDialogs::kForm), 1);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Failed to load ") + name});
+    EXPECT_TRUE(Dialogs.Asked.back().Message.Detail.contains(QStringLiteral("No such file or directory")))
+        << Dialogs.Asked.back().Message.Detail.toStdString();
     EXPECT_FALSE(Form->DocumentOpen);
 }
 

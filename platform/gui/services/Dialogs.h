@@ -55,6 +55,8 @@ struct TMessageBox
     TMsgButtons Buttons = mbOK;
     // The button Enter presses: one of Buttons, or 0 for the first as the platform orders them.
     TMsgButtons DefaultButton = 0;
+    // Shown below Text, smaller: what went wrong, when Text says only that it did.
+    QString Detail = {};
 };
 
 // The kinds of the platform's message dialog, whose caption is the kind's name.

@@ -59,6 +59,8 @@ TModalResult TQtDialogs::MessageBox(const TMessageBox& Box)
     // The texts name files and quote what was typed: shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(Box.Text);
+    if (!Box.Detail.isEmpty())
+        box.setInformativeText(Box.Detail);
     QPushButton* first = nullptr;
     QPushButton* chosen = nullptr;
     for (const TButtonMap& map : Buttons) {
