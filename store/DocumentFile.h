@@ -21,8 +21,8 @@ public:
     using EReadError::EReadError;
 };
 
-// The cipher key text: the MD5 digest of the password's bytes up to its first zero
-// byte (the cipher completes a short key with zero bytes).
+// The cipher key text: the MD5 digest of all the password's bytes, up to the digest's
+// first zero byte (the cipher completes a short key with zero bytes).
 AnsiString DocumentKeyText(const AnsiString& Password);
 
 // IDEA-ECB between two streams, from Input's position to its end.
