@@ -453,6 +453,13 @@ struct TFileVersion
 
 int Passwd(const TOptions& O, TPasswords& Passwords)
 {
+    // The document is written back where it was read: a pipe, say, is read but cannot be
+    // replaced, and would fail only once both passwords had been asked.
+    struct stat st
+    {
+    };
+    if (::stat(O.file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        FileError(O.file, "not a regular file, which passwd could write back");
     // Taken before the read: a change that comes while the file is read is seen too.
     const TFileVersion read = TFileVersion::Of(O.file);
     TEntryTree tree;

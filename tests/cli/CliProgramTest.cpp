@@ -378,6 +378,17 @@ TEST_F(CliProgram, DocumentsArriveThroughPipesButNotFromDevices)
         };
         EXPECT_EQ(named(r.out + r.err, piped), named(file.out + file.err, Path(c.file)));
     }
+    // passwd writes the document back where it was: not to a pipe, refused before any password.
+    {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        close(p[1]);
+        const std::string piped = "/dev/fd/" + std::to_string(p[0]);
+        const Result r = RunCli({"passwd", piped}, "");
+        close(p[0]);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.err, "pardolin-cli: \"" + piped + "\": not a regular file, which passwd could write back\n");
+    }
     // Without a terminal and without --password-stdin: nothing is asked for before the refusal.
     for (const char* device : {"/dev/zero", "/dev/null"}) {
         for (const bool stdinPassword : {true, false}) {
