@@ -171,8 +171,13 @@ void TOxList::Delete(std::int32_t Index)
 void TOxList::Shrink()
 {
     const std::int32_t half = FCapacity / 2;
-    if (half > FCount)
+    if (half <= FCount)
+        return;
+    // Giving memory back may fail too; the entry is gone already, and the larger buffer serves.
+    try {
         SetCapacity(half);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 std::int32_t TOxList::IndexOf(void* Item) const

@@ -179,7 +179,7 @@ public:
             s.expanded = item->Expanded();
             s.collapsed = !item->Expanded();
         }
-        s.offscreen = FRow < Tree()->TopIndex() || FRow > Tree()->BottomIndex();
+        s.offscreen = FRow < Tree()->TopIndex() || FRow >= Tree()->BottomIndex(); // the rows end before it
         s.invisible = !Tree()->isVisible();
         return s;
     }

@@ -380,6 +380,13 @@ void TOxTreeItem::MoveToIns(TOxTreeItem* NewParent, std::int32_t Index)
     const std::int32_t limit = target->ChildCount() - (FParentItem == target && old >= 0 ? 1 : 0);
     if (index < 0 || index > limit)
         throw EListError("List index out of bounds.");
+    // Room in the new list before the item leaves the old one: without memory for it the item
+    // stays where it was, rather than in neither list. Within one list a slot is always free.
+    if (FParentItem != target) {
+        TOxList& list = target->ChildList();
+        if (list.Count() == list.Capacity())
+            list.SetCapacity(list.Capacity() + OxGrowthStep(list.Capacity()));
+    }
     TOxTreeLock lock(FTree);
     FParentItem->RemoveChild(this);
     target->ChildList().Insert(index, this);
@@ -472,27 +479,34 @@ void TOxTreeItem::ExpandFinish(bool Expanding)
 
 void TOxTreeItem::ExpandCollapse(bool Expanding, bool Recursive, TOxTreeOrderWalk* Walk)
 {
-    bool proceed = false;
-    const std::int32_t level = Walk ? Level() : 0;
-    ExpandOne(Expanding, proceed, Walk, level);
-    if (!proceed)
-        return;
     struct Frame
     {
         TOxTreeItem* Item;
         std::int32_t Next;
     };
+    // Each item expanded holds a lock until its subtree is done, and the catch below releases
+    // one per frame: a frame's room is taken before its item locks, so that no allocation
+    // can fail between the two.
+    std::vector<Frame> stack;
+    stack.reserve(16);
+    bool proceed = false;
+    const std::int32_t level = Walk ? Level() : 0;
+    ExpandOne(Expanding, proceed, Walk, level);
+    if (!proceed)
+        return;
     // Pre-order with one lock per expanded item, released after its subtree; an explicit
     // stack keeps deep trees off the call stack.
     if (Recursive)
         PrefetchFirstChildren(this, ChildCount());
-    std::vector<Frame> stack{{this, 0}};
+    stack.push_back({this, 0});
     try {
         while (!stack.empty()) {
             Frame& f = stack.back();
             if (Recursive && f.Next < f.Item->ChildCount()) {
                 PrefetchChild(f.Item, f.Next + PrefetchAhead, f.Item->ChildCount());
                 TOxTreeItem* child = f.Item->Child(f.Next++);
+                if (stack.size() == stack.capacity())
+                    stack.reserve(2 * stack.capacity());
                 child->ExpandOne(Expanding, proceed, Walk, level + static_cast<std::int32_t>(stack.size()));
                 if (proceed) {
                     if (Recursive)

@@ -9,7 +9,7 @@
 #include "platform/gui/services/TestDialogs.h"
 #include "platform/gui/services/TypeText.h"
 #include "platform/gui/SecretText.h"
-#include "support/FreedSecrets.h"
+#include "support/TestAllocator.h"
 
 #include <QAccessible>
 #include <QApplication>

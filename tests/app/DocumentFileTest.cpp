@@ -5,7 +5,7 @@
 
 #include "store/DocumentFile.h"
 #include "store/EntryTree.h"
-#include "support/FreedSecrets.h"
+#include "support/TestAllocator.h"
 
 #include <csignal>
 #include <fcntl.h>

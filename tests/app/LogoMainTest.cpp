@@ -10,7 +10,7 @@
 #include "platform/gui/services/Registry.h"
 #include "platform/gui/services/TempSettings.h"
 #include "platform/gui/services/TestDialogs.h"
-#include "support/FreedSecrets.h"
+#include "support/TestAllocator.h"
 
 #include <QAccessible>
 #include <QAction>

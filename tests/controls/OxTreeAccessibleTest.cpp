@@ -147,6 +147,21 @@ TEST_F(TreeAccessible, RowsAreTreeItemsWithTheirColumnsAndNoPassword)
     EXPECT_EQ(bank->text(QAccessible::Description), "User: ann");
 }
 
+// Rows past the last one shown are off screen, the first of them too.
+TEST_F(TreeAccessible, RowsBelowTheLastShownRowAreOffscreen)
+{
+    for (int i = 0; i < 40; ++i)
+        Add(nullptr, "Row " + std::to_string(i));
+    Tree->resize(300, 8 * Tree->LineHeight());
+    QCoreApplication::processEvents();
+    const std::int32_t bottom = Tree->BottomIndex();
+    ASSERT_GT(bottom, Tree->TopIndex());
+    QAccessibleInterface* tree = TreeInterface();
+    // Child 0 is the header; rows follow in order.
+    EXPECT_FALSE(tree->child(bottom)->state().offscreen) << "the last row shown";
+    EXPECT_TRUE(tree->child(bottom + 1)->state().offscreen) << "the first row below it";
+}
+
 TEST_F(TreeAccessible, CollapsedRowsLeaveAndARowInterfaceNeverOutlivesItsRow)
 {
     QAccessibleInterface* tree = TreeInterface();

@@ -4,6 +4,7 @@
 #include "OxTreeTestSupport.h"
 
 #include "platform/core/MemoryStream.h"
+#include "support/TestAllocator.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -95,6 +96,61 @@ TEST_F(TreeTest, MovesThatChangeNothingOrFail)
     EXPECT_EQ((std::vector<std::string>{"A", "D", "C"}), ChildTexts(nullptr));
     EXPECT_EQ(1, c->Level());
     EXPECT_EQ(4, Tree->Items()->Count());
+}
+
+// Without memory for a move, the item stays where it was: into a folder that never had
+// children, whose list is made first.
+TEST_F(TreeTest, AMoveWithoutMemoryLeavesTheItemWhereItWas)
+{
+    TOxTreeItem* from = Add(nullptr, "From");
+    TOxTreeItem* item = Add(from, "Item");
+    TOxTreeItem* empty = Add(nullptr, "Empty");
+    Tree->SetItemFocused(item);
+    {
+        const TFailingAllocation failing(1);
+        EXPECT_THROW(item->MoveTo(empty), std::bad_alloc);
+        EXPECT_TRUE(failing.Failed());
+    }
+    EXPECT_EQ(from, item->ParentItem());
+    EXPECT_EQ((std::vector<std::string>{"Item"}), ChildTexts(from));
+    EXPECT_EQ(3, Tree->Items()->Count());
+    EXPECT_FALSE(Tree->IsUpdating());
+    Tree->Items()->DeleteItem(from); // goes with its item, which hands the focus on
+    EXPECT_EQ(empty, Tree->ItemFocused());
+    item = Add(nullptr, "Again");
+    item->MoveTo(empty);
+    EXPECT_EQ((std::vector<std::string>{"Again"}), ChildTexts(empty));
+}
+
+// An expansion that runs out of memory at any step hands back every lock it took: the tree
+// goes on refreshing.
+TEST_F(TreeTest, AnExpansionWithoutMemoryLeavesTheTreeUnlocked)
+{
+    TOxTreeItem* top = Add(nullptr, "Top");
+    TOxTreeItem* level = top;
+    for (int i = 0; i < 40; ++i) // deeper than the expansion's first room for its path
+        level = Add(level, "Level " + std::to_string(i));
+    bool failedSomewhere = false;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        bool failed = false;
+        {
+            const TFailingAllocation failing(n);
+            try {
+                top->Expand(true);
+            } catch (const std::bad_alloc&) {
+            }
+            failed = failing.Failed();
+        }
+        EXPECT_FALSE(Tree->IsUpdating());
+        top->Collapse(true);
+        if (!failed)
+            break;
+        failedSomewhere = true;
+    }
+    EXPECT_TRUE(failedSomewhere);
+    top->Expand(true);
+    EXPECT_EQ(41, Tree->TotalVisCount());
 }
 
 TEST_F(TreeTest, DeletingTheFocusedItemHandsTheFocusOn)

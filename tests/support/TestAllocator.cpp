@@ -1,4 +1,4 @@
-#include "support/FreedSecrets.h"
+#include "support/TestAllocator.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,10 +8,16 @@
 namespace {
 const char* volatile WatchedSecret = nullptr;
 volatile bool SecretFreedUnwiped = false;
+long AllocationsToFailure = 0; // 0: none fails
+bool AllocationFailed = false;
 } // namespace
 
 void* operator new(std::size_t Size)
 {
+    if (AllocationsToFailure > 0 && --AllocationsToFailure == 0) {
+        AllocationFailed = true;
+        throw std::bad_alloc();
+    }
     if (void* p = std::malloc(Size == 0 ? 1 : Size))
         return p;
     throw std::bad_alloc();
@@ -45,4 +51,20 @@ TFreedSecretWatch::~TFreedSecretWatch()
 bool TFreedSecretWatch::FreedUnwiped() const
 {
     return SecretFreedUnwiped;
+}
+
+TFailingAllocation::TFailingAllocation(long N)
+{
+    AllocationFailed = false;
+    AllocationsToFailure = N;
+}
+
+TFailingAllocation::~TFailingAllocation()
+{
+    AllocationsToFailure = 0;
+}
+
+bool TFailingAllocation::Failed() const
+{
+    return AllocationFailed;
 }
