@@ -5,6 +5,8 @@
 #include <malloc.h>
 #include <new>
 
+#include <dlfcn.h>
+
 namespace {
 const char* volatile WatchedSecret = nullptr;
 volatile bool SecretFreedUnwiped = false;
@@ -12,9 +14,25 @@ long AllocationsToFailure = 0; // 0: none fails
 bool AllocationFailed = false;
 } // namespace
 
+namespace {
+
+// Whether Address lies in the program itself rather than in a shared library.
+bool InThisProgram(void* Address)
+{
+    static Dl_info self = [] {
+        Dl_info info{};
+        dladdr(reinterpret_cast<void*>(&InThisProgram), &info);
+        return info;
+    }();
+    Dl_info info{};
+    return dladdr(Address, &info) != 0 && info.dli_fbase == self.dli_fbase;
+}
+
+} // namespace
+
 void* operator new(std::size_t Size)
 {
-    if (AllocationsToFailure > 0 && --AllocationsToFailure == 0) {
+    if (AllocationsToFailure > 0 && InThisProgram(__builtin_return_address(0)) && --AllocationsToFailure == 0) {
         AllocationFailed = true;
         throw std::bad_alloc();
     }
@@ -68,3 +86,4 @@ bool TFailingAllocation::Failed() const
 {
     return AllocationFailed;
 }
+

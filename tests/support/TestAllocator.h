@@ -18,8 +18,10 @@ public:
     bool FreedUnwiped() const;
 };
 
-// While it lives, the Nth call of operator new from its making on (counting from 1) raises
-// std::bad_alloc; the others allocate. Only memory from operator new: malloc is not counted.
+// While it lives, the Nth call of operator new from its making on (counting from 1) made by the
+// program's own code raises std::bad_alloc; the others allocate. Calls from shared libraries
+// (Qt, the C++ library's compiled part) are not counted and never fail: Qt's code keeps what it
+// was building when an allocation fails. Memory from malloc is not counted either.
 class TFailingAllocation
 {
 public:
@@ -31,3 +33,4 @@ public:
     // Whether the Nth allocation came (and failed).
     bool Failed() const;
 };
+
