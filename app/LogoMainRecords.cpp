@@ -52,7 +52,12 @@ void TLogoAppForm::OxTreeItemFocused(TCustomOxTree*)
 
 void TLogoAppForm::Record1Click()
 {
-    OxTreeItemFocused(OxTree);
+    // The Record menu and the tool buttons act on the entry the view shows focused. An entry
+    // inside a collapsed folder (the focus stays when its folder is collapsed, or after a drop
+    // into one) is shown nowhere: Delete would take it unseen.
+    TOxTreeItem* focused = OxTree->ItemFocused();
+    CurrentItem = focused != nullptr && focused->ParentsExpanded() ? focused : nullptr;
+    UpdateRecordControls();
 }
 
 void TLogoAppForm::OxTreeMouseUp(TCustomOxTree*, TMouseButton Button, TShiftState, std::int32_t X,
@@ -194,6 +199,9 @@ void TLogoAppForm::DeleteItemClick()
     OxTree->Items()->DeleteItem(item);
     CurrentItem = nullptr;
     Modified = true;
+    // The focus went to a neighbour or the parent, which the commands now act on: in sight, not
+    // scrolled away above the rows shown.
+    OxTree->EnsureVisible(OxTree->ItemFocused());
 }
 
 bool TLogoAppForm::DropAcceptable(const TDragObject* Source, TOxTreeItem* Target) const

@@ -663,6 +663,45 @@ TEST_F(MainWindow, ToolButtonsActOnTheFocusedItem)
     EXPECT_EQ(Form->RecordTree.Count(), 1);
 }
 
+// The entry a deletion hands the focus to is brought into sight, and an entry the view does not
+// show (inside a collapsed folder) is acted on by no tool button: either would be taken unseen.
+TEST_F(MainWindow, ToolButtonsNeverActOnAnEntryOutOfSight)
+{
+    for (int i = 0; i < 40; ++i) {
+        Form->CurrentItem = nullptr;
+        AddRecord({"Record"});
+    }
+    Form->CurrentItem = nullptr;
+    TOxTreeItem* folder = AddFolder("Folder");
+    TOxTreeItem* inside = AddRecord({"Inside"}); // into Folder, which is expanded
+    for (int i = 0; i < 40; ++i) {
+        Form->CurrentItem = nullptr;
+        AddRecord({"After"});
+    }
+    Form->OxTree->SetItemFocused(inside);
+    Form->OxTree->SetTopIndex(inside->VisibleIndex()); // Folder's row is just above the view
+    ASSERT_GT(Form->OxTree->TopIndex(), folder->VisibleIndex());
+
+    Dialogs.AnswerMessage(mrYes);
+    QTest::mouseClick(Form->DelBtn, Qt::LeftButton);
+    ASSERT_EQ(Form->OxTree->ItemFocused(), folder);
+    EXPECT_LE(Form->OxTree->TopIndex(), folder->VisibleIndex());
+    EXPECT_LT(folder->VisibleIndex(), Form->OxTree->BottomIndex());
+
+    Form->CurrentItem = folder;
+    inside = AddRecord({"Inside again"});
+    ASSERT_EQ(inside->ParentItem(), folder);
+    folder->SetExpanded(true);
+    Form->OxTree->SetItemFocused(inside);
+    folder->SetExpanded(false); // the focus stays on the record, now hidden
+    const std::size_t asked = Dialogs.Asked.size();
+    QTest::mouseClick(Form->DelBtn, Qt::LeftButton);
+    QTest::mouseClick(Form->PropBtn, Qt::LeftButton);
+    EXPECT_EQ(Dialogs.Asked.size(), asked);
+    EXPECT_EQ(folder->ChildCount(), 1);
+    ExpectRecordControls(false);
+}
+
 TEST_F(MainWindow, RightButtonReleaseChoosesTheItemThenOpensThePopupMenu)
 {
     TOxTreeItem* folder = AddFolder("Banks");
