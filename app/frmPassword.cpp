@@ -2,6 +2,7 @@
 
 #include "app/FormTools.h"
 #include "platform/gui/SecretText.h"
+#include "platform/gui/TextLength.h"
 #include "platform/gui/services/Dialogs.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <limits>
 
 TPasswordDlg* PasswordDlg = nullptr;
 
@@ -33,9 +33,9 @@ TPasswordDlg::TPasswordDlg(TDialogs& Dialogs, QWidget* Parent) : QDialog(Parent)
     passwordLabel->setBuddy(Password);
     ConfLabel->setBuddy(ConfPassword);
     for (QLineEdit* edit : {Password, ConfPassword}) {
-        // Not cut at 32767 characters: a longer password (pasted, or set by the command-line
+        // Not cut at Qt's 32767 characters: a longer password (pasted, or set by the command-line
         // companion) must open the document it enciphered.
-        edit->setMaxLength(std::numeric_limits<int>::max());
+        AllowTextLength(edit);
         // The desktop must not keep what is typed here.
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
         edit->setContextMenuPolicy(Qt::NoContextMenu);

@@ -4,6 +4,7 @@
 #include "app/LogoStrs.h"
 #include "platform/core/Wipe.h"
 #include "platform/gui/SecretText.h"
+#include "platform/gui/TextLength.h"
 #include "platform/gui/services/Dialogs.h"
 #include "platform/gui/services/Shell.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include <limits>
 
 namespace {
 
@@ -26,9 +26,7 @@ constexpr const char* SNotOpened = "Only web and mail addresses (http, https, ft
 QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width, QLineEdit* Edit = nullptr)
 {
     QLineEdit* edit = Edit ? Edit : new QLineEdit(Parent);
-    // An edit takes 32767 characters unless told otherwise: a longer stored text would be cut
-    // short by OK even when nobody touched it.
-    edit->setMaxLength(std::numeric_limits<int>::max());
+    AllowTextLength(edit);
     edit->setGeometry(104, Top, Width, 21);
     PlaceLabelRightAligned(Parent, Caption, 101, Top, 21)->setBuddy(edit);
     return edit;
@@ -126,6 +124,14 @@ TRecPropsForm::~TRecPropsForm()
 
 void TRecPropsForm::LoadFromEntry()
 {
+    // A stored text longer than what may be typed is shown whole, so that OK does not cut it.
+    const std::pair<QLineEdit*, const AnsiString*> fields[] = {{SiteNameEdit, &Entry->SiteName},
+                                                               {URLEdit, &Entry->URL},
+                                                               {UNameEdit, &Entry->UserName},
+                                                               {AcctEdit, &Entry->Account},
+                                                               {PswEdit, &Entry->Password}};
+    for (const auto& [edit, text] : fields)
+        AllowTextLength(edit, qsizetype(text->size()));
     SiteNameEdit->setText(AnsiToQString(Entry->SiteName));
     URLEdit->setText(AnsiToQString(Entry->URL));
     UNameEdit->setText(AnsiToQString(Entry->UserName));

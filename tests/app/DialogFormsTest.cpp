@@ -9,6 +9,7 @@
 #include "platform/gui/services/TestDialogs.h"
 #include "platform/gui/services/TypeText.h"
 #include "platform/gui/SecretText.h"
+#include "platform/gui/TextLength.h"
 #include "support/TestAllocator.h"
 
 #include <QAccessible>
@@ -291,7 +292,9 @@ TEST_F(RecPropsForm, OkKeepsEveryCharacterShownAsItWas)
 
 TEST_F(RecPropsForm, OkKeepsLongTextsWhole)
 {
-    // Longer than the 32767 characters an edit takes unless told otherwise.
+    // Longer than the 32767 characters an edit takes unless told otherwise, and than what may be
+    // typed or pasted into an empty field.
+    static_assert(70000 > MaxTypedLength);
     TEntryRec entry;
     const struct
     {
@@ -300,7 +303,7 @@ TEST_F(RecPropsForm, OkKeepsLongTextsWhole)
     } fields[] = {{&entry.SiteName, 's'}, {&entry.URL, 'u'},      {&entry.UserName, 'n'},
                   {&entry.Account, 'a'},  {&entry.Password, 'p'}, {&entry.Info, 'i'}};
     for (const auto& f : fields)
-        *f.Field = AnsiString(40000, f.Fill) + "end";
+        *f.Field = AnsiString(70000, f.Fill) + "end";
     const TEntryRec before = entry;
     TRecPropsForm form(Dialogs);
     form.Entry = &entry;
@@ -310,7 +313,7 @@ TEST_F(RecPropsForm, OkKeepsLongTextsWhole)
     form.SaveToEntry();
     // (Compared whole, but reported by length: the texts are too long to print.)
     for (const auto& f : fields)
-        EXPECT_TRUE(*f.Field == AnsiString(40000, f.Fill) + "end")
+        EXPECT_TRUE(*f.Field == AnsiString(70000, f.Fill) + "end")
             << f.Fill << ": " << f.Field->size() << " bytes";
 
     // Typing at the end of a long field adds to it.
@@ -323,6 +326,14 @@ TEST_F(RecPropsForm, OkKeepsLongTextsWhole)
     QTest::keyClicks(again.URLEdit, QStringLiteral("/x"));
     again.SaveToEntry();
     EXPECT_TRUE(entry.URL == before.URL + "/x") << entry.URL.size() << " bytes";
+
+    // What is pasted into a field is bounded: an edit lays its whole text out at each repaint.
+    TEntryRec empty;
+    TRecPropsForm fresh(Dialogs);
+    fresh.Entry = &empty;
+    fresh.LoadFromEntry();
+    fresh.SiteNameEdit->insert(QString(3 * MaxTypedLength, QLatin1Char('x')));
+    EXPECT_EQ(fresh.SiteNameEdit->text().size(), MaxTypedLength);
 }
 
 TEST_F(RecPropsForm, OkKeepsLineBreaksOfAnUntouchedInfoAsStored)

@@ -1,5 +1,6 @@
 #include "platform/gui/services/QtDialogs.h"
 #include "platform/core/Wipe.h"
+#include "platform/gui/TextLength.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
 
 namespace {
 
@@ -163,8 +163,7 @@ TInputQueryDlg::TInputQueryDlg(TDialogs& Dialogs, const QString& Caption, const 
     setWindowTitle(Caption);
     PromptLabel = new QLabel(Prompt, this);
     Edit = new QLineEdit(AnsiToQString(Value), this);
-    // Not cut at the edit's usual 32767 characters when a longer name is pasted.
-    Edit->setMaxLength(std::numeric_limits<int>::max());
+    AllowTextLength(Edit, qsizetype(Value.size())); // a longer name is kept whole
     Edit->selectAll();
     PromptLabel->setBuddy(Edit);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
