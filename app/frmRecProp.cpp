@@ -22,6 +22,7 @@
 namespace {
 
 constexpr const char* SNotOpened = "Only web and mail addresses (http, https, ftp and mailto) are opened.";
+constexpr const char* SNoProgram = "The address could not be opened: the desktop has no program for it.";
 
 QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width, QLineEdit* Edit = nullptr)
 {
@@ -166,14 +167,16 @@ void TRecPropsForm::URLEditChange()
 
 void TRecPropsForm::GoBtnClick()
 {
-    // The desktop is given web and mail links only; doing nothing for any other address would
-    // look like a fault.
-    if (!IsShellOpenAllowed(ShellOpenUrl(URLEdit->text()))) {
-        FDialogs.MessageBox({QString::fromLatin1(SNotOpened), QString::fromLatin1(SAppCaption),
-                             TMsgIcon::Information, mbOK});
-        return;
-    }
-    ShellOpen(URLEdit->text());
+    // The desktop is given web and mail links only; doing nothing for any other address, or when
+    // the desktop cannot open it, would look like a fault.
+    const char* refusal = nullptr;
+    if (!IsShellOpenAllowed(ShellOpenUrl(URLEdit->text())))
+        refusal = SNotOpened;
+    else if (!ShellOpen(URLEdit->text()))
+        refusal = SNoProgram;
+    if (refusal != nullptr)
+        FDialogs.MessageBox({QString::fromLatin1(refusal), QString::fromLatin1(SAppCaption), TMsgIcon::Information,
+                             mbOK});
 }
 
 // A masked edit's own Undo empties it whole (and Redo then brings nothing back), so one Ctrl+Z

@@ -188,6 +188,19 @@ TEST_F(RecPropsForm, GoSaysSoWhenItDoesNotOpenAnAddress)
                       QStringLiteral("Only web and mail addresses (http, https, ftp and mailto) are opened."));
         }
     }
+
+    // A web address the desktop has no program for (the test platform opens nothing).
+    const TShellOpenHook recorder = SetShellOpenHook(nullptr);
+    TEntryRec entry;
+    entry.URL = "https://bank.example.org/";
+    TRecPropsForm form(Dialogs);
+    form.Entry = &entry;
+    form.LoadFromEntry();
+    Dialogs.AnswerMessage(mrOk);
+    QTest::mouseClick(form.GoBtn, Qt::LeftButton);
+    SetShellOpenHook(recorder);
+    EXPECT_EQ(Dialogs.Asked.back().Message.Text,
+              QStringLiteral("The address could not be opened: the desktop has no program for it."));
 }
 
 TEST_F(RecPropsForm, EnterPressesTheFocusedButtonAndOkFromAField)

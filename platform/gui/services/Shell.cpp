@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -40,6 +41,10 @@ QUrl ShellOpenUrl(const QString& Target)
         if (!port)
             return url;
     }
+    // A bare mail address would be taken as a user at a web site.
+    static const QRegularExpression mailAddress(QStringLiteral("^[^@\\s/:]+@[^@\\s/:]+\\.[^@\\s/:]+$"));
+    if (mailAddress.match(text).hasMatch())
+        return QUrl(QStringLiteral("mailto:") + text);
     return QUrl::fromUserInput(text);
 }
 
@@ -52,13 +57,12 @@ bool IsShellOpenAllowed(const QUrl& Url)
            scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto");
 }
 
-void ShellOpen(const QString& Target)
+bool ShellOpen(const QString& Target)
 {
     if (Hook()) {
         Hook()(Target);
-        return;
+        return true;
     }
     const QUrl url = ShellOpenUrl(Target);
-    if (IsShellOpenAllowed(url))
-        QDesktopServices::openUrl(url);
+    return IsShellOpenAllowed(url) && QDesktopServices::openUrl(url);
 }

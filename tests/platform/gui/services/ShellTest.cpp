@@ -22,6 +22,8 @@ TEST(Shell, TargetsBecomeUrls)
         {QStringLiteral("~/notes.txt"),
          QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/notes.txt")).toString()},
         {QStringLiteral("ftp://files.example.org/"), QStringLiteral("ftp://files.example.org/")},
+        {QStringLiteral("ann@example.org"), QStringLiteral("mailto:ann@example.org")},
+        {QStringLiteral("ann@example.org/login"), QStringLiteral("http://ann@example.org/login")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShellOpenUrl(c.Target).toString(), c.Url) << c.Target.toStdString();
