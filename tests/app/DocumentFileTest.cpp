@@ -296,26 +296,11 @@ TEST_F(WindowDocument, MismatchedPasswordsAskAgainWithTheFieldsAsTypedThenCancel
     EXPECT_TRUE(PasswordDlgOf().Password->text().isEmpty()) << "a cancelled dialog keeps no password";
 }
 
+// The try that did not match is wiped before the next one.
 TEST_F(WindowDocument, MismatchThenMatchingPasswordsSaves)
 {
     AddFolder(QStringLiteral("Web"));
     const QString name = Path("second-try.pdl");
-    Dialogs.AnswerFile(name);
-    AnswerPassword(QStringLiteral("one"), QStringLiteral("onE"));
-    Dialogs.AnswerMessage(mrOk);
-    AnswerPassword(QStringLiteral("one"));
-    Form->FileSaveAs();
-    EXPECT_TRUE(QFile::exists(name));
-    EXPECT_FALSE(Form->Modified);
-    Form->CloseBtnClick();
-    Open(name, QStringLiteral("one"));
-    EXPECT_EQ(ViewText(), "0 Web|||||\n");
-}
-
-TEST_F(WindowDocument, APasswordThatDidNotMatchIsWipedBeforeTheNextTry)
-{
-    AddFolder(QStringLiteral("Web"));
-    const QString name = Path("wiped-try.pdl");
     Dialogs.AnswerFile(name);
     AnswerPassword(QStringLiteral("first-SECRET-MARK-try"), QStringLiteral("typo"));
     Dialogs.AnswerMessage(mrOk);
@@ -325,7 +310,11 @@ TEST_F(WindowDocument, APasswordThatDidNotMatchIsWipedBeforeTheNextTry)
         Form->FileSaveAs();
         EXPECT_FALSE(watch.FreedUnwiped());
     }
+    EXPECT_TRUE(QFile::exists(name));
     EXPECT_FALSE(Form->Modified);
+    Form->CloseBtnClick();
+    Open(name, QStringLiteral("the second try, which matches"));
+    EXPECT_EQ(ViewText(), "0 Web|||||\n");
 }
 
 // Every text of a document, long or short (a short one is kept inside its string, wherever that
