@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* SNotOpened = "Only web and mail addresses (http, https, ftp and mailto) are opened.";
 constexpr const char* SNoProgram = "The address could not be opened: the desktop has no program for it.";
+constexpr const char* SNotValid = "The address could not be opened: it is not a valid address.";
 
 QLineEdit* PlaceEdit(QWidget* Parent, const QString& Caption, int Top, int Width, QLineEdit* Edit = nullptr)
 {
@@ -167,10 +168,13 @@ void TRecPropsForm::URLEditChange()
 
 void TRecPropsForm::GoBtnClick()
 {
-    // The desktop is given web and mail links only; doing nothing for any other address, or when
-    // the desktop cannot open it, would look like a fault.
+    // The desktop is given well-formed web and mail links only; doing nothing for any other
+    // address, or when the desktop cannot open it, would look like a fault.
+    const QUrl url = ShellOpenUrl(URLEdit->text());
     const char* refusal = nullptr;
-    if (!IsShellOpenAllowed(ShellOpenUrl(URLEdit->text())))
+    if (!url.isValid())
+        refusal = SNotValid;
+    else if (!IsShellOpenAllowed(url))
         refusal = SNotOpened;
     else if (!ShellOpen(URLEdit->text()))
         refusal = SNoProgram;

@@ -158,17 +158,27 @@ TEST_F(RecPropsForm, GoFollowsTheAddressFromTheMomentTheDialogIsFilled)
     EXPECT_EQ(withAddress.URL, "https://bank.example.org/");
 }
 
-// An address the desktop is not given (it could make it run a program) is refused with a word
-// rather than by doing nothing.
+// An address the desktop is not given (it could make it run a program, or it is broken and would
+// open some other site) is refused with a word rather than by doing nothing.
 TEST_F(RecPropsForm, GoSaysSoWhenItDoesNotOpenAnAddress)
 {
+    const char* const notWebOrMail = "Only web and mail addresses (http, https, ftp and mailto) are opened.";
+    const char* const notValid = "The address could not be opened: it is not a valid address.";
     const struct
     {
         const char* Address;
-        bool Opened;
-    } cases[] = {{"https://bank.example.org/", true}, {"bank.example.org", true},
-                 {"mailto:ann@example.org", true},     {"file:///usr/bin/xterm", false},
-                 {"/usr/bin/xterm", false},            {"smb://server/share", false}};
+        const char* Refusal; // null when the address is opened
+    } cases[] = {{"https://bank.example.org/", nullptr},
+                 {"bank.example.org", nullptr},
+                 {"mailto:ann@example.org", nullptr},
+                 {"bank.example.org/login?name=a b", nullptr},
+                 {"file:///usr/bin/xterm", notWebOrMail},
+                 {"/usr/bin/xterm", notWebOrMail},
+                 {"smb://server/share", notWebOrMail},
+                 {"https://bank.exa mple.org/", notValid},
+                 {"http://", notValid},
+                 {"https://my bank@example.org/", notValid},
+                 {"   ", notValid}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Address);
         TEntryRec entry;
@@ -178,14 +188,14 @@ TEST_F(RecPropsForm, GoSaysSoWhenItDoesNotOpenAnAddress)
         form.LoadFromEntry();
         Shell.Opened.clear();
         const std::size_t asked = Dialogs.Asked.size();
-        if (!c.Opened)
+        const bool opened = c.Refusal == nullptr;
+        if (!opened)
             Dialogs.AnswerMessage(mrOk);
         QTest::mouseClick(form.GoBtn, Qt::LeftButton);
-        EXPECT_EQ(Shell.Opened.size(), c.Opened ? 1 : 0);
-        ASSERT_EQ(Dialogs.Asked.size(), asked + (c.Opened ? 0 : 1));
-        if (!c.Opened) {
-            EXPECT_EQ(Dialogs.Asked.back().Message.Text,
-                      QStringLiteral("Only web and mail addresses (http, https, ftp and mailto) are opened."));
+        EXPECT_EQ(Shell.Opened, opened ? QStringList{QString::fromLatin1(c.Address)} : QStringList());
+        ASSERT_EQ(Dialogs.Asked.size(), asked + (opened ? 0 : 1));
+        if (!opened) {
+            EXPECT_EQ(Dialogs.Asked.back().Message.Text, QString::fromLatin1(c.Refusal));
         }
     }
 

@@ -14,13 +14,16 @@ TShellOpenHook SetShellOpenHook(TShellOpenHook Hook);
 
 // Opens Target as the user typed it. Addresses come from documents, so only web and mail links
 // are handed on: a local file or another scheme could make the desktop run a program, and is not
-// opened. False when nothing was opened: not such a link, or the desktop has no program for it.
+// opened. False when nothing was opened: not such a link, a malformed one, or the desktop has no
+// program for it.
 bool ShellOpen(const QString& Target);
 
-// Whether ShellOpen hands Url on (http, https, ftp, mailto).
+// Whether ShellOpen hands Url on: a valid mailto link, or an http, https or ftp address with a
+// host and nothing mended in front of it.
 bool IsShellOpenAllowed(const QUrl& Url);
 
 // What ShellOpen opens for Target: a URL with a scheme as it is, a path as a local file, a bare
 // mail address as a mail link, and anything else as a web address ("example.org" ->
-// "http://example.org"). Empty for blank text.
+// "http://example.org"). Invalid for blank text and for an address that cannot be taken as typed
+// (a host Qt cannot parse, a web address without a host, a space in front of the host).
 QUrl ShellOpenUrl(const QString& Target);
