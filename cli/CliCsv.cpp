@@ -26,30 +26,26 @@ void AppendField(SecretString& Out, std::string_view Utf8, bool First)
     if (!First)
         Out += ',';
     Out += '"';
-    for (const char c : Utf8) {
-        if (c == '"')
-            Out += '"';
-        Out += c;
+    // A group repeats its folders' whole path on every row: the text between quotes goes at once.
+    for (std::size_t quote = Utf8.find('"'); quote != std::string_view::npos; quote = Utf8.find('"')) {
+        Out.append(Utf8.substr(0, quote + 1));
+        Out += '"';
+        Utf8.remove_prefix(quote + 1);
     }
+    Out.append(Utf8);
     Out += '"';
 }
 
-// "Root/<folder>/<subfolder>": a "/" inside a name would split it, so it becomes "_".
-SecretString GroupPath(const TOxMTreeItem* Item)
+// A folder's part of its records' group "Root/<folder>/<subfolder>": a "/" inside a name
+// would split it, so it becomes "_".
+void AppendGroupName(SecretString& Path, const AnsiString& Name)
 {
-    std::vector<const TOxMTreeItem*> chain;
-    for (const TOxMTreeItem* p = Item->Parent; p != nullptr && p->Parent != nullptr; p = p->Parent)
-        chain.push_back(p);
-    SecretString path = "Root";
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        SecretString name = AnsiToUtf8(TEntryTree::Entry(*it)->SiteName);
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        path += '/';
-        path += name;
-    }
-    return path;
+    const std::size_t start = Path.size();
+    Path += '/';
+    Path += AnsiToUtf8(Name);
+    for (std::size_t i = start + 1; i < Path.size(); ++i)
+        if (Path[i] == '/')
+            Path[i] = '_';
 }
 
 class TCsvReader
@@ -160,15 +156,26 @@ SecretString ExportCsv(const TEntryTree& Tree)
     for (std::size_t i = 0; i < std::size(Columns); ++i)
         AppendField(out, Columns[i], i == 0);
     out += "\r\n";
-    // Pre-order, each node's children first to last, without recursion.
-    std::vector<std::pair<const TOxMTreeItem*, std::int32_t>> stack{{Tree.Root(), 0}};
+    // Pre-order, each node's children first to last, without recursion. group is the path of
+    // the node on top of the stack, each name in it converted once however many records lie
+    // below; a frame keeps the length to cut it back to when the node is done.
+    struct TFrame
+    {
+        const TOxMTreeItem* item;
+        std::int32_t next;
+        std::size_t groupStart;
+    };
+    SecretString group = "Root";
+    std::vector<TFrame> stack{{Tree.Root(), 0, group.size()}};
     while (!stack.empty()) {
-        auto& [item, next] = stack.back();
-        if (next == item->List.Count()) {
+        TFrame& frame = stack.back();
+        if (frame.next == frame.item->List.Count()) {
+            SecureWipe(group.data() + frame.groupStart, group.size() - frame.groupStart);
+            group.resize(frame.groupStart);
             stack.pop_back();
             continue;
         }
-        const TOxMTreeItem* child = ChildOf(item, next++);
+        const TOxMTreeItem* child = ChildOf(frame.item, frame.next++);
         const TEntryRec& e = *TEntryTree::Entry(child);
         if (!e.IsFolder) {
             SecretString notes = AnsiToUtf8(e.Info);
@@ -184,14 +191,19 @@ SecretString ExportCsv(const TEntryTree& Tree)
                 notes += AccountPrefix;
                 notes += AnsiToUtf8(e.Account);
             }
-            const std::array<SecretString, 6> fields = {GroupPath(child),       AnsiToUtf8(e.SiteName),
-                                                        AnsiToUtf8(e.UserName), AnsiToUtf8(e.Password),
-                                                        AnsiToUtf8(e.URL),      std::move(notes)};
-            for (std::size_t i = 0; i < fields.size(); ++i)
-                AppendField(out, fields[i], i == 0);
+            AppendField(out, group, true);
+            const std::array<SecretString, 5> fields = {AnsiToUtf8(e.SiteName), AnsiToUtf8(e.UserName),
+                                                        AnsiToUtf8(e.Password), AnsiToUtf8(e.URL),
+                                                        std::move(notes)};
+            for (const SecretString& field : fields)
+                AppendField(out, field, false);
             out += "\r\n";
         }
-        stack.emplace_back(child, 0);
+        // A record may have children too: its name is part of their group.
+        if (child->List.Count() > 0) {
+            stack.push_back({child, 0, group.size()});
+            AppendGroupName(group, e.SiteName);
+        }
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "base/OxTools.h"
 #include "cli/CliCsv.h"
+#include "cli/CliInput.h"
 #include "cli/CliJson.h"
 #include "cli/CliList.h"
 #include "cli/CliPassword.h"
@@ -278,44 +279,6 @@ void Load(const std::string& FileName, TEntryTree& Tree, TPasswords& Passwords)
     LoadDocumentFile(FileName, Tree, password.text);
 }
 
-// A text to import holds no zero byte: neither format has a place for one and a document
-// cannot store one. The reading stops at the first, so an endless input such as /dev/zero
-// is not read until memory runs out.
-SecretString ReadWholeFile(const std::string& FileName)
-{
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        FileError(FileName, std::strerror(errno));
-    SecretString text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            FileError(FileName, std::strerror(error));
-        }
-        if (n == 0)
-            break;
-        const std::size_t start = text.size();
-        text.append(buffer, std::size_t(n));
-        const std::size_t zero = text.find('\0', start);
-        if (zero != SecretString::npos) {
-            ::close(fd);
-            SecureWipe(buffer, sizeof buffer);
-            const auto line = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(zero), '\n');
-            throw ECliError("\"" + FileName + "\", line " + std::to_string(line) +
-                                ": the text holds a zero byte, which a document cannot store",
-                            1);
-        }
-    }
-    ::close(fd);
-    SecureWipe(buffer, sizeof buffer);
-    return text;
-}
-
 void WriteAll(int Fd, std::string_view Text, const std::string& Name)
 {
     std::size_t done = 0;
@@ -404,7 +367,7 @@ int Import(const TOptions& O, TPasswords& Passwords)
     const std::string& target = *O.output;
     RefuseExisting(target);
     TEntryTree tree;
-    const SecretString text = ReadWholeFile(O.file); // its errors name the file
+    const SecretString text = ReadImportText(O.file); // its errors name the file
     try {
         if (O.format == "json")
             ImportJson(text, tree);

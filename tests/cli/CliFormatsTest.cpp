@@ -3,13 +3,17 @@
 #include "cli/CliList.h"
 #include "cli/CliText.h"
 #include "store/EntryTree.h"
+#include "support/TestAllocator.h"
 
 #include "base/OxTools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -235,6 +239,69 @@ TEST_F(CliFormats, CsvExportUsesKeePassXcColumnsAndGroupPaths)
                                "\"line 1\r\nline 2\r\nAccount number: 12-34\"\r\n"
                                "\"Root\",\"Top\",\"\",\"\",\"\",\"\"\r\n"
                                "\"Root\",\"Only account\",\"\",\"\",\"\",\"Account number: 9\"\r\n");
+}
+
+// The group goes back up as each folder ends: a sibling after a deeper folder, and a record
+// whose children are in a group named after it.
+TEST_F(CliFormats, CsvGroupPathsFollowTheNestingUpAndDown)
+{
+    TEntryTree tree;
+    TOxMTreeItem* a = tree.AddEntry(nullptr, Folder("A/1"));
+    TOxMTreeItem* b = tree.AddEntry(a, Folder("B"));
+    TOxMTreeItem* c = tree.AddEntry(b, Folder("C/\xE9/"));
+    tree.AddEntry(c, Record("deep", "", "", "", "", ""));
+    tree.AddEntry(b, Record("after C", "", "", "", "", ""));
+    tree.AddEntry(a, Folder("Empty"));
+    TOxMTreeItem* r = tree.AddEntry(a, Record("r", "", "", "", "", ""));
+    tree.AddEntry(r, Record("kid", "", "", "", "", ""));
+    tree.AddEntry(a, Record("after r", "", "", "", "", ""));
+    TOxMTreeItem* d = tree.AddEntry(nullptr, Folder("D \"x\""));
+    tree.AddEntry(d, Record("d", "", "", "", "", ""));
+    tree.AddEntry(nullptr, Record("top", "", "", "", "", ""));
+    std::string expected = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
+    for (const char* row : {"\"Root/A_1/B/C_\xC3\xA9_\",\"deep\"", "\"Root/A_1/B\",\"after C\"",
+                            "\"Root/A_1\",\"r\"", "\"Root/A_1/r\",\"kid\"", "\"Root/A_1\",\"after r\"",
+                            "\"Root/D \"\"x\"\"\",\"d\"", "\"Root\",\"top\""})
+        expected += std::string(row) + ",\"\",\"\",\"\",\"\"\r\n";
+    const SecretString csv = ExportCsv(tree);
+    EXPECT_EQ(std::string_view(csv), expected);
+}
+
+// Every row carries its whole group, but each folder's name is converted once: the work of a
+// row does not grow with its depth. That shows in the allocations: about one an entry here,
+// where converting every ancestor's name again (each too long to stay inside its string) takes
+// one a level in every row.
+TEST_F(CliFormats, CsvExportOfADeepChainConvertsEachNameOnce)
+{
+    constexpr int Levels = 1000;
+    TEntryTree tree;
+    std::string expected = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
+    std::string group = "Root";
+    TOxMTreeItem* top = nullptr;
+    TOxMTreeItem* node = nullptr;
+    for (int i = 0; i < Levels; ++i) {
+        const std::string number = std::to_string(100000 + i);
+        node = tree.AddEntry(node, Folder("folder/level-" + number));
+        if (top == nullptr)
+            top = node;
+        tree.AddEntry(node, Record("r" + number, "", "", "", "p", ""));
+        group += "/folder_level-" + number;
+        expected += "\"" + group + "\",\"r" + number + "\",\"\",\"p\",\"\",\"\"\r\n";
+    }
+    tree.AddEntry(top, Record("back at the top", "", "", "", "", ""));
+    expected += "\"Root/folder_level-100000\",\"back at the top\",\"\",\"\",\"\",\"\"\r\n";
+    SecretString csv;
+    {
+        const TFailingAllocation failing(10 * tree.Count());
+        try {
+            csv = ExportCsv(tree);
+        } catch (const std::bad_alloc&) {
+        }
+        EXPECT_FALSE(failing.Failed()) << "more than ten allocations an entry";
+    }
+    ASSERT_EQ(csv.size(), expected.size());
+    const auto differ = std::mismatch(csv.begin(), csv.end(), expected.begin());
+    EXPECT_TRUE(differ.first == csv.end()) << "the first difference at byte " << (differ.first - csv.begin());
 }
 
 // The Notes line ends at a line break: an account number with one does not come back.

@@ -2,6 +2,7 @@
 // controlling terminal unless the test gives it one).
 
 #include "base/OxTools.h"
+#include "cli/CliInput.h"
 #include "cli/CliMain.h"
 #include "store/DocumentFile.h"
 #include "store/EntryTree.h"
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -543,6 +545,27 @@ TEST_F(CliProgram, ImportStopsAtTheFirstZeroByte)
             << r.err;
         EXPECT_NE(r.err.find("zero byte"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
+    }
+}
+
+// A file larger than the most an import reads is refused as it is opened, before any of its
+// bytes are read. Sparse: it takes no room on the disk, and the hole after its text reads as
+// zero bytes, which a reading would stop at with another reason.
+TEST_F(CliProgram, ImportRefusesAFileTooLargeBeforeReadingIt)
+{
+    const std::string big = Path("big.txt");
+    {
+        std::ofstream(big, std::ios::binary) << "\"Group\",\"Title\"\r\n";
+        std::error_code error;
+        std::filesystem::resize_file(big, MaxImportBytes + 1, error);
+        ASSERT_FALSE(error) << error.message();
+    }
+    for (const char* format : {"json", "csv"}) {
+        const Result r = RunCli(
+            {"import", big, "--format", format, "--output", Path("new.pdl"), "--password-stdin"}, "x\n");
+        EXPECT_EQ(r.code, 1) << format;
+        EXPECT_EQ(r.err, "pardolin-cli: \"" + big + "\": the file is too large to import\n") << format;
         EXPECT_FALSE(std::filesystem::exists(Path("new.pdl")));
     }
 }
