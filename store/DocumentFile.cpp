@@ -5,12 +5,14 @@
 #include "crypto/Md5unit.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/Wipe.h"
+#include "store/DecipheringStream.h"
 #include "store/PieceCipher.h"
 #include "store/RecordStream.h"
 #include "store/SafeSave.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 
@@ -38,29 +40,6 @@ std::size_t WholeBlocks(std::size_t Size)
 }
 
 constexpr const char* TooLarge = "the file is too large to be a Pardolin document";
-
-// Reading a file to decipher ends, as the cipher's stream loop does, only at a read that
-// hands over nothing: a short read is not the end. The first read asks for the size.
-constexpr std::size_t ReadPiece = TCrypto::ChunkSize;
-
-void ReadAsCipherInput(TStream& Input, TMemoryStream& Buffer, std::int64_t Size)
-{
-    std::size_t ask = std::size_t(std::max<std::int64_t>(Size, ReadPiece));
-    for (;;) {
-        const std::size_t at = std::size_t(Buffer.Size());
-        // Size is at most 2^31 - 1, and a read beyond it asks for a piece at a time.
-        const std::int32_t got = Input.Read(Buffer.WritePointer(ask), std::int32_t(ask));
-        if (got < 0 || std::size_t(got) > ask)
-            throw EReadError();
-        Buffer.SetSize(std::int64_t(at) + got);
-        if (got == 0)
-            return;
-        // A device or a file that keeps growing has no end to wait for.
-        if (Buffer.Size() > std::numeric_limits<std::int32_t>::max())
-            throw EDocumentFormatError(TooLarge);
-        ask = ReadPiece;
-    }
-}
 
 // The stream's bytes completed with zero bytes to whole blocks, deciphered in place.
 void DecipherInPlace(TMemoryStream& Buffer, const AnsiString& Password)
@@ -116,6 +95,36 @@ void WriteDocument(TOxMTree& Tree, TStream& Output, const AnsiString& Password)
         EncipherDocument(plain, Output, Password);
 }
 
+namespace {
+
+constexpr const char* NotADocument = "not a Pardolin document, or the password is wrong";
+
+bool IsDocumentBytes(const std::uint8_t* Data, std::size_t Size)
+{
+    return IsDocumentRecordStream(Data, Size);
+}
+
+// The tree is read while the file is still being read and deciphered, and the strict check
+// runs once it all is. The tree reader's own reading of a wrong password's bytes ends at
+// their first fault (each node takes at least five of them); the check decides.
+void ReadWhileDeciphering(TStream& Input, std::size_t Size, TOxMTree& Tree, const AnsiString& Password)
+{
+    TDecipheringStream plain;
+    plain.StartDeciphering(Password, Input, Size, IsDocumentBytes);
+    std::exception_ptr failure;
+    try {
+        Tree.LoadFromStream(plain);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!plain.FinishDeciphering())
+        throw EDocumentFormatError(NotADocument);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
 void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
 {
     try {
@@ -125,20 +134,22 @@ void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password)
         const std::int64_t size = Input.Size();
         if (size > std::numeric_limits<std::int32_t>::max())
             throw EDocumentFormatError(TooLarge);
+        const auto stored = std::size_t(std::max<std::int64_t>(size, 0));
+        if (!Password.empty()) {
+            ReadWhileDeciphering(Input, stored, Tree, Password);
+            return;
+        }
         TDirectMemoryStream plain;
         // Room for the last block's zero bytes, so that deciphering in place never grows it.
-        plain.SetCapacity(WholeBlocks(std::size_t(std::max<std::int64_t>(size, 0))) + ReadPiece);
-        if (Password.empty())
-            plain.LoadFromStream(Input);
-        else
-            ReadAsCipherInput(Input, plain, size);
+        plain.SetCapacity(WholeBlocks(stored));
+        plain.LoadFromStream(Input);
         // With the empty password the bytes are first taken as an unencrypted record
         // stream; when they are none, as saved under the empty password's key, as other
         // versions do.
-        if (!Password.empty() || !IsDocument(plain))
+        if (!IsDocument(plain))
             DecipherInPlace(plain, Password);
         if (!IsDocument(plain))
-            throw EDocumentFormatError("not a Pardolin document, or the password is wrong");
+            throw EDocumentFormatError(NotADocument);
         plain.SetPosition(0);
         Tree.LoadFromStream(plain);
     } catch (...) {

@@ -37,7 +37,7 @@ std::int32_t ReadCount(TStream& Stream, TMemoryStream* Memory)
 
 std::int32_t ReadInt32(TStream& Stream)
 {
-    return ReadCount(Stream, PlainMemoryStream(Stream));
+    return ReadCount(Stream, ReadableMemoryStream(Stream));
 }
 
 namespace {
@@ -206,7 +206,7 @@ void TOxMTree::LoadFromStream(TStream& Stream)
     // left[d] is the number of children still to read at depth d.
     std::vector<std::int32_t> left;
     TOxMTreeItem* node = FRoot;
-    TMemoryStream* memory = PlainMemoryStream(Stream);
+    TMemoryStream* memory = ReadableMemoryStream(Stream);
     left.push_back(std::max(ReadCount(Stream, memory), 0));
     while (!left.empty()) {
         if (left.back() > 0) {

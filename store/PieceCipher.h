@@ -4,10 +4,12 @@
 // takes pieces too; the caller still sees the pieces finish in order.
 
 #include "platform/core/AnsiString.h"
+#include "platform/core/Stream.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TPieceCipher
 {
@@ -28,4 +30,33 @@ public:
 
 private:
     AnsiString FKey;
+};
+
+// Reads a document's enciphered bytes from a stream into a buffer and deciphers them
+// there, piece by piece in order, on a second thread while the caller reads the pieces
+// already done. Without a second processor (or thread) the caller's waits do the work.
+class TBackgroundDecipher
+{
+public:
+    // Data has room for Size bytes made whole blocks: the last block is completed with zero
+    // bytes. Input holds exactly Size bytes from its position: one more, or one less, is a
+    // failure (the file changed while it was read). Then, when given, runs once every piece
+    // is done: on the second thread, or in Finish when there is none. Its result is Finish's.
+    TBackgroundDecipher(const AnsiString& Password, TStream& Input, std::uint8_t* Data, std::size_t Size,
+                        std::function<bool(const std::uint8_t* Data, std::size_t Size)> Then = {});
+    TBackgroundDecipher(const TBackgroundDecipher&) = delete;
+    TBackgroundDecipher& operator=(const TBackgroundDecipher&) = delete;
+    // Stops the second thread and waits for it: neither the buffer nor Input is touched
+    // afterwards.
+    ~TBackgroundDecipher();
+
+    // Waits until the first Bytes bytes (at most Size()) are deciphered and returns how many
+    // are. A failed read or piece raises its exception, here and in every later call.
+    std::size_t Await(std::size_t Bytes);
+    // Waits for every piece and for Then, and returns Then's result (true without one).
+    bool Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
 };

@@ -176,53 +176,50 @@ std::size_t TextLength(const char* Text, std::size_t Length, std::size_t Readabl
 }
 
 // The same reading straight from a memory stream's bytes (how documents are read),
-// without a virtual call per field.
-void ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
+// without a virtual call per field. False, with the stream where it was, when the entry
+// runs past the bytes in place: the stream calls then read it.
+bool ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
 {
     const auto* data = static_cast<const char*>(Stream.Memory());
     const auto size = std::size_t(Stream.TMemoryStream::Size());
-    std::size_t pos = std::min(std::size_t(Stream.TMemoryStream::Seek(0, TSeekOrigin::soCurrent)), size);
+    const auto start = std::size_t(Stream.TMemoryStream::Seek(0, TSeekOrigin::soCurrent));
+    if (start >= size)
+        return false;
+    std::size_t pos = start;
     auto text = [&](AnsiString& Field) {
-        if (size - pos < 4) {
-            Stream.TMemoryStream::Seek(std::int64_t(size), TSeekOrigin::soBeginning);
-            throw EReadError();
-        }
+        if (size - pos < 4)
+            return false;
         const auto* p = reinterpret_cast<const unsigned char*>(data + pos);
         const auto length = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                                                       std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-        pos += 4;
-        if (length < 0 || std::size_t(length) > size - pos) {
-            Stream.TMemoryStream::Seek(std::int64_t(pos), TSeekOrigin::soBeginning);
+        if (length < 0) {
+            Stream.TMemoryStream::Seek(std::int64_t(pos + 4), TSeekOrigin::soBeginning);
             throw EReadError("Invalid string length in the record stream");
         }
+        if (std::size_t(length) > size - pos - 4)
+            return false;
+        pos += 4;
         const char* bytes = data + pos;
         Field.assign(bytes, TextLength(bytes, std::size_t(length), size - pos));
         pos += std::size_t(length);
+        return true;
     };
-    if (pos == size)
-        throw EReadError();
     const auto folder = static_cast<std::uint8_t>(data[pos++]);
     Entry.IsFolder = folder != 0;
     Entry.FolderByte = folder;
-    text(Entry.SiteName);
-    if (!Entry.IsFolder) {
-        text(Entry.URL);
-        text(Entry.UserName);
-        text(Entry.Account);
-        text(Entry.Password);
-        text(Entry.Info);
-    }
-    Stream.TMemoryStream::Seek(std::int64_t(pos), TSeekOrigin::soBeginning);
+    const bool whole = text(Entry.SiteName) &&
+                       (Entry.IsFolder || (text(Entry.URL) && text(Entry.UserName) && text(Entry.Account) &&
+                                           text(Entry.Password) && text(Entry.Info)));
+    Stream.TMemoryStream::Seek(std::int64_t(whole ? pos : start), TSeekOrigin::soBeginning);
+    return whole;
 }
 
 } // namespace
 
 void ReadEntryFields(TStream& Stream, TEntryRec& Entry)
 {
-    if (TMemoryStream* memory = PlainMemoryStream(Stream)) {
-        ReadEntryFromMemory(*memory, Entry);
+    if (TMemoryStream* memory = ReadableMemoryStream(Stream); memory != nullptr && ReadEntryFromMemory(*memory, Entry))
         return;
-    }
     std::uint8_t folder = 0;
     Stream.ReadBuffer(&folder, 1);
     Entry.IsFolder = folder != 0;

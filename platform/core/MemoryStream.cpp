@@ -115,6 +115,13 @@ void TMemoryStream::SetSize(std::int64_t NewSize)
     FPosition = std::min(FPosition, FSize);
 }
 
+void TMemoryStream::SetFilledSize(std::size_t NewSize)
+{
+    if (NewSize > FUsed)
+        throw EStreamError("Invalid stream size");
+    FSize = NewSize;
+}
+
 void TMemoryStream::LoadFromStream(TStream& Source)
 {
     Source.SetPosition(0);

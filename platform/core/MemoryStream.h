@@ -38,6 +38,12 @@ public:
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName);
 
+protected:
+    // Moves the end to NewSize over bytes the buffer already holds (at most the most it
+    // has held), neither zeroing nor wiping any: for a stream whose bytes are completed by
+    // someone else, which shows them as they are done.
+    void SetFilledSize(std::size_t NewSize);
+
 private:
     void Reserve(std::size_t NewCapacity);
 

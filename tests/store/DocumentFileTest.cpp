@@ -159,29 +159,6 @@ TEST_F(DocumentFile, MatchesAnIndependentIdeaBothWays)
     }
 }
 
-TEST_F(DocumentFile, LargeFilesMatchTheIndependentIdeaAndReadBack)
-{
-    // Over 2 MiB and not a whole number of chunks: the save enciphers and writes it in
-    // several pieces, the open deciphers it where it was read.
-    TEntryTree tree;
-    FillSample(tree, 300);
-    for (int i = 0; i < 3; ++i)
-        tree.AddEntry(nullptr,
-                      Record("big" + std::to_string(i), "", "", "", "", std::string(800001, char('a' + i))));
-    const std::string plain = SaveTree(tree);
-    ASSERT_GT(plain.size(), 2u << 20);
-    ASSERT_NE(plain.size() % 8, 0u);
-    for (const std::string& password : {std::string("large"), std::string()}) {
-        SCOPED_TRACE(password);
-        const std::string name = Path("large.pdl");
-        SaveDocumentFile(name, tree, password);
-        EXPECT_EQ(ReadFile(name), password.empty() ? plain : Gcrypt(plain, password, true));
-        TEntryTree back;
-        LoadDocumentFile(name, back, password);
-        EXPECT_EQ(SaveTree(back), plain);
-    }
-}
-
 // Runs Body with the calling thread allowed on its first processor only, then on all
 // it had: the cipher's pieces are then done by one thread, then shared.
 template <typename F>
@@ -213,6 +190,102 @@ std::string RandomBytes(std::size_t Size)
     for (char& c : bytes)
         c = char(random());
     return bytes;
+}
+
+TEST_F(DocumentFile, LargeFilesMatchTheIndependentIdeaAndReadBack)
+{
+    // Over 2 MiB and not a whole number of chunks: the save enciphers and writes it in
+    // several pieces, the open deciphers it where it was read.
+    TEntryTree tree;
+    FillSample(tree, 300);
+    for (int i = 0; i < 3; ++i)
+        tree.AddEntry(nullptr,
+                      Record("big" + std::to_string(i), "", "", "", "", std::string(800001, char('a' + i))));
+    const std::string plain = SaveTree(tree);
+    ASSERT_GT(plain.size(), 2u << 20);
+    ASSERT_NE(plain.size() % 8, 0u);
+    for (const std::string& password : {std::string("large"), std::string()}) {
+        SCOPED_TRACE(password);
+        const std::string name = Path("large.pdl");
+        SaveDocumentFile(name, tree, password);
+        EXPECT_EQ(ReadFile(name), password.empty() ? plain : Gcrypt(plain, password, true));
+        // The open reads the tree while the file is still being read and deciphered: texts
+        // and entries that reach across pieces, and a wrong password found only at the end.
+        OnOneProcessorThenAll([&] {
+            TEntryTree back;
+            LoadDocumentFile(name, back, password);
+            EXPECT_EQ(SaveTree(back), plain);
+            TEntryTree wrong;
+            EXPECT_THROW(LoadDocumentFile(name, wrong, password + "x"), EDocumentFormatError);
+            EXPECT_EQ(wrong.Count(), 0);
+        });
+    }
+}
+
+// The open reads as many bytes as the file's size says: a file that turns out shorter or
+// longer (another program is writing it), or whose reading fails, is not opened, and the
+// tree read so far is emptied, also when the failure comes while the tree is being read.
+TEST_F(DocumentFile, AFileThatChangesOrFailsWhileReadIsNotOpened)
+{
+    class TChangingStream : public TMemoryStream
+    {
+    public:
+        std::int64_t SizeOff = 0;
+        std::int64_t FailAt = -1;
+        std::int64_t Size() override { return TMemoryStream::Size() + SizeOff; }
+        std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override
+        {
+            if (Origin == TSeekOrigin::soEnd)
+                return TMemoryStream::Seek(Size() + Offset, TSeekOrigin::soBeginning);
+            return TMemoryStream::Seek(Offset, Origin);
+        }
+        std::int32_t Read(void* Buffer, std::int32_t Count) override
+        {
+            const std::int64_t at = Position();
+            if (FailAt >= 0 && at + Count > FailAt)
+                throw EReadError("Input/output error");
+            return TMemoryStream::Read(Buffer, Count);
+        }
+    };
+    TEntryTree tree;
+    FillSample(tree, 10000); // several pieces
+    const std::string file = Encode(tree, "pw");
+    ASSERT_GT(file.size(), 3 * TPieceCipher::PieceSize);
+    struct TCase
+    {
+        const char* Name;
+        std::int64_t SizeOff;
+        std::int64_t FailAt;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"longer than its size", -8, -1, "goes on past its size"},
+        {"shorter than its size", 8, -1, "ended before its size"},
+        {"read fails at the start", 0, 0, "Input/output error"},
+        {"read fails in the third piece", 0, std::int64_t(2 * TPieceCipher::PieceSize + 100), "Input/output error"},
+    };
+    OnOneProcessorThenAll([&] {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            TChangingStream in;
+            Fill(in, file);
+            in.SizeOff = c.SizeOff;
+            in.FailAt = c.FailAt;
+            int deleted = 0;
+            TEntryTree back;
+            back.OnDeleteItem = [&](TOxMTree*, TOxMTreeItem*, void*) { ++deleted; };
+            try {
+                ReadDocument(in, back, "pw");
+                ADD_FAILURE() << "opened";
+            } catch (const EReadError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(back.Count(), 0);
+            if (c.FailAt > 0) {
+                EXPECT_GT(deleted, 0); // the tree was being read when the reading failed
+            }
+        }
+    });
 }
 
 TEST_F(DocumentFile, PiecesAreHandedOverInOrderOnceEnciphered)
@@ -348,10 +421,15 @@ TEST_F(DocumentFile, FailedReadEmptiesTheTreeThroughItsCallbacks)
     EXPECT_THROW(Decode(file, back, "pw"), Exception);
     EXPECT_EQ(back.Count(), 0);
     EXPECT_EQ(deleted, 3);
-    // A stream that does not parse reaches no callback at all.
+    // The entries read before a stream turns out not to parse go the same way, and the
+    // failure reads as no document rather than as the reader's fault.
     loaded = 0;
-    EXPECT_THROW(Decode(file.substr(0, 16), back, "pw"), EDocumentFormatError);
-    EXPECT_EQ(loaded, 0);
+    deleted = 0;
+    back.OnLoadItem = [&](TOxMTree*, TOxMTreeItem*, TStream&) { ++loaded; };
+    EXPECT_THROW(Decode(file.substr(0, file.size() - 8), back, "pw"), EDocumentFormatError);
+    EXPECT_GT(loaded, 0);
+    EXPECT_EQ(back.Count(), 0);
+    EXPECT_GE(deleted, loaded); // and the node whose fields were cut short
 }
 
 TEST_F(DocumentFile, SaveThenLoadFileAndModes)
@@ -408,8 +486,8 @@ TEST_F(DocumentFile, LoadFailuresNameTheFile)
     EXPECT_THROW(LoadDocumentFile(dir.string(), tree, "pw"), EReadError);
 }
 
-// A device whose reads never end (and which reports no size) is refused once it has handed
-// over more than any document can hold, rather than read for ever.
+// A device whose reads never end (and which reports no size) is refused, rather than read
+// for ever: the reading takes the size at its word.
 TEST_F(DocumentFile, DeviceWithoutAnEndIsRefused)
 {
     for (const AnsiString password : {"pw", ""}) {
@@ -417,7 +495,7 @@ TEST_F(DocumentFile, DeviceWithoutAnEndIsRefused)
         try {
             LoadDocumentFile("/dev/zero", tree, password);
             FAIL() << password;
-        } catch (const EDocumentFormatError& e) {
+        } catch (const EReadError& e) {
             EXPECT_NE(std::string(e.what()).find("/dev/zero"), std::string::npos) << e.what();
         }
         EXPECT_EQ(tree.Count(), 0);
