@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/AppResources.h"
 #include "app/LogoStrs.h"
+#include "app/StartFolder.h"
 #include "platform/gui/DragManager.h"
 #include "platform/gui/services/Application.h"
 #include "platform/gui/services/FormPlacement.h"
@@ -86,7 +87,8 @@ void TLogoAppForm::ReadFolders()
     } catch (const Exception&) {
         // Unreadable settings: the dialogs start in the program's folder.
     }
-    const QString programFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    const QString programFolder =
+        DialogStartFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/'));
     if (OpenDialog.InitialDir.isEmpty())
         OpenDialog.InitialDir = programFolder;
     if (SaveDialog.InitialDir.isEmpty())

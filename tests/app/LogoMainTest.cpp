@@ -1,6 +1,7 @@
 #include "app/LogoMain.h"
 #include "app/LogoStrs.h"
 #include "app/OxDragObject.h"
+#include "app/StartFolder.h"
 #include "app/frmRecProp.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/DragManager.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -31,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -277,6 +281,33 @@ TEST_F(MainWindow, FirstStartUsesTheProgramsFolderAndWritesItAtExit)
     ASSERT_TRUE(registry.OpenKey(AppKey, false));
     EXPECT_EQ(registry.ReadString(QStringLiteral("OpenDir")), ProgramFolder());
     EXPECT_EQ(registry.ReadString(QStringLiteral("SaveDir")), ProgramFolder());
+}
+
+// An installed program's folder belongs to the system: the dialogs start where the user keeps
+// documents instead, and in the home folder when there is no documents folder.
+TEST(DialogStartFolder, IsTheProgramsFolderOnlyWhenItIsTheUsersOwn)
+{
+    QTemporaryDir home, config, own, system;
+    ASSERT_TRUE(home.isValid() && config.isValid() && own.isValid() && system.isValid());
+    QString systemFolder = system.path() + QLatin1Char('/');
+    if (::getuid() == 0)
+        ASSERT_EQ(::chown(system.path().toLocal8Bit().constData(), 65534, 65534), 0);
+    else
+        systemFolder = QStringLiteral("/usr/bin/");
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); // no user-dirs.dirs: Documents below home
+
+    EXPECT_EQ(DialogStartFolder(own.path() + QLatin1Char('/')), own.path() + QLatin1Char('/'));
+    EXPECT_EQ(DialogStartFolder(systemFolder), home.path() + QLatin1Char('/'));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    EXPECT_EQ(DialogStartFolder(systemFolder), home.path() + QStringLiteral("/Documents/"));
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(MainWindow, StoredOpenFolderOnly)
