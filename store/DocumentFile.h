@@ -33,12 +33,14 @@ void DecipherDocument(TStream& Input, TStream& Output, const AnsiString& Passwor
 // or the plain record stream when Password is empty.
 void WriteDocument(TOxMTree& Tree, TStream& Output, const AnsiString& Password);
 
-// Reads the whole of Input (from its start) into Tree, which should be empty. With an
-// empty password the bytes are read as an unencrypted record stream and, when they
-// are none, as enciphered under the empty password's key. The tree's item callbacks
-// run only once the bytes are known to be a whole document. On any failure Tree is
+// Reads the whole of Input (from its start, as many bytes as its size says) into Tree,
+// which should be empty. With an empty password the bytes are read as an unencrypted
+// record stream and, when they are none, as enciphered under the empty password's key.
+// Enciphered, the tree is read while the bytes are still being read and deciphered, so
+// the item callbacks may see the entries of a stream that turns out not to be a
+// document (a wrong password's bytes, up to their first fault). On any failure Tree is
 // emptied (Clear) and the exception passes; EDocumentFormatError when the bytes are
-// not a document.
+// not a document, also when the tree's reading failed first.
 void ReadDocument(TStream& Input, TOxMTree& Tree, const AnsiString& Password);
 
 // The file forms. Their exceptions name the file. A save replaces the file only once

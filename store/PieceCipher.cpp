@@ -178,7 +178,7 @@ struct TBackgroundDecipher::TState
         // A short read is not the end: only a read that hands over nothing is.
         for (std::size_t got = at; got < stored;) {
             const std::int32_t n = Input.Read(Data + got, std::int32_t(stored - got));
-            if (n < 0)
+            if (n < 0 || std::size_t(n) > stored - got)
                 throw EReadError();
             if (n == 0)
                 throw EReadError(SEndedEarly);

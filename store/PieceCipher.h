@@ -50,8 +50,8 @@ public:
     // afterwards.
     ~TBackgroundDecipher();
 
-    // Waits until the first Bytes bytes (at most Size()) are deciphered and returns how many
-    // are. A failed read or piece raises its exception, here and in every later call.
+    // Waits until the first Bytes bytes (all of them, when there are fewer) are deciphered and
+    // returns how many are. A read or piece that failed before them raises its exception.
     std::size_t Await(std::size_t Bytes);
     // Waits for every piece and for Then, and returns Then's result (true without one).
     bool Finish();

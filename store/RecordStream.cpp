@@ -176,8 +176,10 @@ std::size_t TextLength(const char* Text, std::size_t Length, std::size_t Readabl
 }
 
 // The same reading straight from a memory stream's bytes (how documents are read),
-// without a virtual call per field. False, with the stream where it was, when the entry
-// runs past the bytes in place: the stream calls then read it.
+// without a virtual call per field. False, with the stream where it was and Entry
+// untouched, when the entry runs past the bytes in place: the stream calls then read it.
+// The texts are measured before any is taken, because the stream calls replace a text
+// taken here by a plain assignment, which frees its buffer unwiped.
 bool ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
 {
     const auto* data = static_cast<const char*>(Stream.Memory());
@@ -185,33 +187,35 @@ bool ReadEntryFromMemory(TMemoryStream& Stream, TEntryRec& Entry)
     const auto start = std::size_t(Stream.TMemoryStream::Seek(0, TSeekOrigin::soCurrent));
     if (start >= size)
         return false;
-    std::size_t pos = start;
-    auto text = [&](AnsiString& Field) {
+    const auto folder = static_cast<std::uint8_t>(data[start]);
+    const int count = folder != 0 ? 1 : 6;
+    std::size_t at[6];
+    std::size_t length[6];
+    std::size_t pos = start + 1;
+    for (int i = 0; i < count; ++i) {
         if (size - pos < 4)
             return false;
         const auto* p = reinterpret_cast<const unsigned char*>(data + pos);
-        const auto length = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+        const auto stored = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                                                       std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-        if (length < 0) {
+        if (stored < 0) {
             Stream.TMemoryStream::Seek(std::int64_t(pos + 4), TSeekOrigin::soBeginning);
             throw EReadError("Invalid string length in the record stream");
         }
-        if (std::size_t(length) > size - pos - 4)
+        if (std::size_t(stored) > size - pos - 4)
             return false;
-        pos += 4;
-        const char* bytes = data + pos;
-        Field.assign(bytes, TextLength(bytes, std::size_t(length), size - pos));
-        pos += std::size_t(length);
-        return true;
-    };
-    const auto folder = static_cast<std::uint8_t>(data[pos++]);
+        at[i] = pos + 4;
+        length[i] = std::size_t(stored);
+        pos = at[i] + length[i];
+    }
     Entry.IsFolder = folder != 0;
     Entry.FolderByte = folder;
-    const bool whole = text(Entry.SiteName) &&
-                       (Entry.IsFolder || (text(Entry.URL) && text(Entry.UserName) && text(Entry.Account) &&
-                                           text(Entry.Password) && text(Entry.Info)));
-    Stream.TMemoryStream::Seek(std::int64_t(whole ? pos : start), TSeekOrigin::soBeginning);
-    return whole;
+    AnsiString* const fields[6] = {&Entry.SiteName, &Entry.URL,      &Entry.UserName,
+                                   &Entry.Account,  &Entry.Password, &Entry.Info};
+    for (int i = 0; i < count; ++i)
+        fields[i]->assign(data + at[i], TextLength(data + at[i], length[i], size - at[i]));
+    Stream.TMemoryStream::Seek(std::int64_t(pos), TSeekOrigin::soBeginning);
+    return true;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "store/DocumentFile.h"
 #include "store/PieceCipher.h"
+#include "support/TestAllocator.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sched.h>
 #include <stdexcept>
@@ -159,10 +161,10 @@ TEST_F(DocumentFile, MatchesAnIndependentIdeaBothWays)
     }
 }
 
-// Runs Body with the calling thread allowed on its first processor only, then on all
-// it had: the cipher's pieces are then done by one thread, then shared.
+// Runs Body with the calling thread allowed on its first processor only: the cipher's
+// pieces are then done by one thread.
 template <typename F>
-void OnOneProcessorThenAll(F Body)
+void OnOneProcessor(F Body)
 {
     cpu_set_t all;
     ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
@@ -174,11 +176,18 @@ void OnOneProcessorThenAll(F Body)
             break;
         }
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    Body();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// The same, then on all the processors it had: the pieces are then shared.
+template <typename F>
+void OnOneProcessorThenAll(F Body)
+{
     {
         SCOPED_TRACE("one processor");
-        Body();
+        OnOneProcessor(Body);
     }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
     SCOPED_TRACE("all processors");
     Body();
 }
@@ -338,6 +347,40 @@ TEST_F(DocumentFile, FailureWhileHandingOverPiecesPassesAndStopsTheRun)
     });
 }
 
+// A record whose last text reaches into the second piece is read again through the stream
+// calls once the bytes in place run short: the texts taken before that (long ones, kept
+// outside their strings) leave no copy in freed memory.
+TEST_F(DocumentFile, ARecordAcrossPiecesLeavesNoTextInFreedMemory)
+{
+    auto document = [](std::size_t filler, const std::string& info) {
+        auto tree = std::make_unique<TEntryTree>();
+        tree->AddEntry(nullptr, Record("filler", "", "", "", "", std::string(filler, 'f')));
+        tree->AddEntry(nullptr,
+                       Record("site xSECRET-MARK- long", "https://xSECRET-MARK-.example/",
+                              "user xSECRET-MARK-", "account xSECRET-MARK-", "password xSECRET-MARK-", info));
+        return tree;
+    };
+    const std::string info = "notes xSECRET-MARK- over more than one line";
+    // Where the last text's bytes start when the filler is empty.
+    const std::size_t infoAt = SaveTree(*document(0, "")).size();
+    // The piece boundary falls inside the last text's length, then inside the text.
+    for (const std::size_t before : {std::size_t(2), std::size_t(4 + 3)}) {
+        SCOPED_TRACE(before);
+        auto tree = document(TPieceCipher::PieceSize - infoAt + 4 - before, info);
+        const std::string plain = SaveTree(*tree);
+        const std::string file = Encode(*tree, "pw");
+        OnOneProcessorThenAll([&] {
+            TEntryTree back;
+            {
+                const TFreedSecretWatch watch("SECRET-MARK-");
+                Decode(file, back, "pw");
+                EXPECT_FALSE(watch.FreedUnwiped());
+            }
+            EXPECT_EQ(SaveTree(back), plain);
+        });
+    }
+}
+
 TEST_F(DocumentFile, ShortReadsOfAnEncipheredFileAreNotItsEnd)
 {
     // Each read hands over less than asked. Enciphered, the file is read as the cipher
@@ -379,6 +422,186 @@ TEST_F(DocumentFile, WrongPasswordsNeverOpen)
             EXPECT_EQ(back.Count(), 0);
         }
     }
+}
+
+// A random tree: folders nested a few deep, texts mostly short. Either texts of up to a few
+// hundred KiB come now and then (spanning pieces) and a last record may make the stream
+// exactly, or nearly, whole pieces; or a first record's text is as long as makes the first
+// piece boundary fall on any byte of the short entries after it (a count, a folder byte, a
+// length, a text).
+void RandomTree(std::mt19937& random, TEntryTree& tree)
+{
+    auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    const bool aimed = below(2) == 0;
+    auto text = [&] {
+        const std::size_t kind = below(64);
+        const std::size_t length = kind == 0 && !aimed ? below(300 * 1024)
+                                   : kind < 8          ? below(300)
+                                                       : below(20);
+        return std::string(length, char(1 + below(255)));
+    };
+    const std::size_t fixed = 4 + 1 + 6 * 4; // a record's count, folder byte and lengths
+    if (aimed)
+        tree.AddEntry(nullptr, Record(""));
+    std::vector<TOxMTreeItem*> folders{nullptr};
+    for (std::size_t n = below(40); n > 0; --n) {
+        TOxMTreeItem* parent = folders[below(folders.size())];
+        if (below(4) == 0)
+            folders.push_back(tree.AddEntry(parent, Folder(text())));
+        else
+            tree.AddEntry(parent, Record(text(), text(), text(), text(), text(), text()));
+    }
+    const std::size_t size = SaveTree(tree).size();
+    if (aimed) {
+        const std::size_t after = 4 + fixed; // where the entries after the first record start
+        TEntryTree::Entry(Child(tree.Root(), 0))->Info =
+            std::string(TPieceCipher::PieceSize - after - below(size - after + 1), 'f');
+    } else if (below(3) == 0) {
+        const std::size_t target = (1 + below(3)) * TPieceCipher::PieceSize + below(15) - 7;
+        if (size + fixed <= target)
+            tree.AddEntry(nullptr, Record("", "", "", "", "", std::string(target - size - fixed, 'p')));
+    }
+}
+
+// What the open gives when nothing is read in the background: the bytes deciphered by
+// libgcrypt, checked whole, then read from a plain memory stream. None: not a document.
+std::optional<std::string> PlainReading(const std::string& File, const std::string& Password)
+{
+    const std::string plain = Gcrypt(File, Password, false);
+    if (!IsDocumentRecordStream(plain.data(), plain.size()))
+        return std::nullopt;
+    TDirectMemoryStream in;
+    Fill(in, plain);
+    TEntryTree tree;
+    tree.LoadFromStream(in);
+    return SaveTree(tree);
+}
+
+// Hands over at most Chunk bytes a read (all asked when 0): a short read is not the end.
+class TChunkedStream : public TMemoryStream
+{
+public:
+    std::int32_t Chunk = 0;
+    std::int32_t Read(void* Buffer, std::int32_t Count) override
+    {
+        return TMemoryStream::Read(Buffer, Chunk > 0 ? std::min(Count, Chunk) : Count);
+    }
+};
+
+// Random documents opened while they are read and deciphered, on one processor and on all:
+// with the password, with a wrong one, cut short anywhere (also to 0..7 bytes and around
+// piece boundaries), and with an item handler that fails. Each gives what the plain reading
+// gives. Every run of the test takes new documents; the seed is in the trace.
+TEST_F(DocumentFile, RandomDocumentsOpenAsThePlainReadingDoes)
+{
+    static std::uint32_t run = 0;
+    const std::uint32_t seed = 7919 * ++run;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    const std::string notADocument = "not a Pardolin document, or the password is wrong";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("document " + std::to_string(round));
+        TEntryTree tree;
+        RandomTree(random, tree);
+        const std::string plain = SaveTree(tree);
+        const std::string password = "pw" + std::to_string(below(1000));
+        const std::string file = Encode(tree, password);
+        std::vector<std::size_t> cuts = {below(8), file.size() - std::min(file.size(), 1 + below(8)),
+                                         below(file.size() + 1)};
+        for (std::size_t at = TPieceCipher::PieceSize; at < file.size(); at += TPieceCipher::PieceSize)
+            cuts.push_back(at + below(17) - 8);
+        const std::int32_t chunk = below(2) == 0 ? 0 : std::int32_t(1 + below(70000));
+        const int failAt = 1 + int(below(std::size_t(tree.Count()) + 1));
+        OnOneProcessorThenAll([&] {
+            auto open = [&](const std::string& bytes, const std::string& key, TEntryTree& back) {
+                TChunkedStream in;
+                Fill(in, bytes);
+                in.Chunk = chunk;
+                ReadDocument(in, back, key);
+            };
+            auto expectRead = [&](const std::string& bytes, const std::string& key) {
+                const std::optional<std::string> expected = PlainReading(bytes, key);
+                TEntryTree back;
+                try {
+                    open(bytes, key, back);
+                    if (!expected)
+                        ADD_FAILURE() << "opened";
+                    else
+                        EXPECT_TRUE(SaveTree(back) == *expected);
+                } catch (const EDocumentFormatError& e) {
+                    EXPECT_FALSE(expected) << e.what();
+                    EXPECT_EQ(e.what(), notADocument);
+                    EXPECT_EQ(back.Count(), 0);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            };
+            {
+                SCOPED_TRACE("the password");
+                TEntryTree back;
+                EXPECT_NO_THROW(open(file, password, back));
+                EXPECT_TRUE(SaveTree(back) == plain);
+            }
+            {
+                SCOPED_TRACE("a wrong password");
+                expectRead(file, password + "x");
+            }
+            for (const std::size_t cut : cuts) {
+                SCOPED_TRACE("cut to " + std::to_string(cut));
+                expectRead(file.substr(0, cut), password);
+            }
+            {
+                SCOPED_TRACE("the handler fails at item " + std::to_string(failAt));
+                TEntryTree back;
+                int loaded = 0;
+                back.OnLoadItem = [&](TOxMTree*, TOxMTreeItem*, TStream&) {
+                    if (++loaded == failAt)
+                        throw std::runtime_error("handler failed");
+                };
+                if (failAt <= tree.Count())
+                    EXPECT_THROW(open(file, password, back), std::runtime_error);
+                else
+                    EXPECT_NO_THROW(open(file, password, back));
+                EXPECT_EQ(back.Count(), failAt <= tree.Count() ? 0 : tree.Count());
+            }
+        });
+    }
+}
+
+// Memory that runs out anywhere in an open, from setting up the background reading to the
+// check, passes as std::bad_alloc with the tree emptied: never read as a wrong password.
+// (One processor: the allocation counter is not shared with a second thread.)
+TEST_F(DocumentFile, MemoryRunningOutWhileOpeningPassesAsItself)
+{
+    TEntryTree tree;
+    tree.AddEntry(nullptr, Record("filler", "", "", "", "", std::string(TPieceCipher::PieceSize, 'f')));
+    FillSample(tree, 3);
+    const std::string plain = SaveTree(tree);
+    const std::string file = Encode(tree, "a password of some length");
+    OnOneProcessor([&] {
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            TDirectMemoryStream in;
+            Fill(in, file);
+            TEntryTree back;
+            bool failed = false;
+            {
+                const TFailingAllocation failing(n);
+                try {
+                    ReadDocument(in, back, "a password of some length");
+                } catch (const std::bad_alloc&) {
+                    EXPECT_EQ(back.Count(), 0);
+                }
+                failed = failing.Failed();
+            }
+            if (!failed) {
+                EXPECT_EQ(SaveTree(back), plain);
+                break;
+            }
+            EXPECT_EQ(back.Count(), 0);
+        }
+    });
 }
 
 TEST_F(DocumentFile, EmptyPasswordWritesPlainAndReadsPlainOrEnciphered)

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "platform/core/Exception.h"
+#include "support/TestAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,27 @@ TEST(RecordStream, StreamsEndingInsideAnEntryFail)
             back.Clear(); // frees the node whose entry was half read
         }
         EXPECT_FALSE(IsDocumentRecordStream(bytes.data(), n));
+    }
+}
+
+// A record cut short in its last text, after long texts (kept outside their strings) that
+// the reading in place could take: the entry is read again through the stream calls, and
+// no copy of those texts is freed unwiped on the way.
+TEST(RecordStream, EntryCutShortLeavesNoTextInFreedMemory)
+{
+    TEntryTree tree;
+    tree.AddEntry(nullptr,
+                  Record("site xSECRET-MARK- long", "https://xSECRET-MARK-.example/", "user xSECRET-MARK-",
+                         "account xSECRET-MARK-", "password xSECRET-MARK-", "info"));
+    const std::string bytes = SaveTree(tree);
+    const std::string cut = bytes.substr(0, bytes.size() - 2);
+    for (auto load : {Load, LoadForwarded}) {
+        SCOPED_TRACE(load == Load ? "in place" : "forwarded");
+        TEntryTree back;
+        const TFreedSecretWatch watch("SECRET-MARK-");
+        EXPECT_THROW(load(back, cut), EReadError);
+        back.Clear();
+        EXPECT_FALSE(watch.FreedUnwiped());
     }
 }
 
